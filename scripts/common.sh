@@ -1,0 +1,32 @@
+# Shared by scripts/run and scripts/test: package installs and the build.
+# Sourced, not run.
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
+BUILD_DIR=${BUILD_DIR:-build}
+
+# What building and running the program needs. Mesa's software OpenGL gives
+# SDL an accelerated renderer on machines without a GPU.
+RUN_PACKAGES=(cmake make g++ libsdl2-dev libgl1-mesa-dri)
+
+# Installs whichever of the named Debian packages are missing.
+ensure_packages() {
+    local missing=() package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing+=("$package")
+    done
+    ((${#missing[@]})) || return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null || { echo "Missing packages (${missing[*]}) and no sudo to install them." >&2; exit 1; }
+        sudo=(sudo)
+    fi
+    "${sudo[@]}" apt-get update -q || exit 1
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" || exit 1
+}
+
+# Configures (once) and builds the given targets, or everything.
+build() {
+    cmake -S . -B "$BUILD_DIR" "${CMAKE_OPTIONS[@]}" >/dev/null || exit 1
+    cmake --build "$BUILD_DIR" --parallel "$(nproc)" ${1:+--target "$@"} || exit 1
+}

@@ -1,0 +1,64 @@
+// CScreen: the window, its renderer, one texture and a pixel buffer in memory.
+//
+// Direct mode (after Open): Clear goes straight to the renderer.
+// Buffer mode (after CreateBuffer): Clear, SetPixel and GetPixel work on the
+// buffer, and Present uploads the whole buffer to the texture and shows it.
+//
+// The buffer holds width * height cells, row after row from the top; the cell
+// of (x, y) has index x + y * width and a row is width * 4 bytes. Coordinates
+// are not clipped, so an x just outside a row lands in the neighbouring row.
+// An index outside the buffer is never touched: SetPixel drops the write and
+// GetPixel returns opaque black.
+//
+// Only Close releases anything; after a failure report the operating system
+// takes back what was open.
+#pragma once
+
+#include "display/CColor.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+
+class CScreen {
+public:
+    void Open(const char* title, int width, int height);
+    void CreateBuffer();
+    void Clear(CColor color);
+    void Present();
+    void Close();
+
+    int Index(int x, int y) const { return x + y * width; }
+
+    void SetPixel(int x, int y, CColor color)
+    {
+        const std::int64_t cell = Cell(x, y);
+        if (cell >= 0) pixels[cell] = color;
+    }
+
+    CColor GetPixel(int x, int y) const
+    {
+        const std::int64_t cell = Cell(x, y);
+        return cell >= 0 ? pixels[cell] : CColor();
+    }
+
+    int width = 0;
+    int height = 0;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    CColor* pixels = nullptr; // null in direct mode
+
+private:
+    // The buffer index of (x, y), or -1 when it lies outside the buffer.
+    // Worked out in 64 bits so that no coordinate can wrap into the buffer.
+    std::int64_t Cell(int x, int y) const
+    {
+        const std::int64_t cell = x + std::int64_t{y} * width;
+        return cell >= 0 && cell < CellCount() ? cell : -1;
+    }
+
+    std::int64_t CellCount() const { return std::int64_t{width} * height; }
+};
+
+extern CScreen screen;

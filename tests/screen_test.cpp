@@ -1,0 +1,204 @@
+// CScreen against SDL's dummy video driver and software renderer: the buffer,
+// its indexing, presenting, clearing in both modes and closing.
+#include "display/CScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <ostream>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+// What the renderer's current target holds, as packed ARGB8888 values.
+std::vector<std::uint32_t> ReadTarget(SDL_Renderer* renderer, int width, int height)
+{
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                                   width * static_cast<int>(sizeof(std::uint32_t))),
+              0)
+        << SDL_GetError();
+    return pixels;
+}
+
+std::vector<std::uint32_t> BufferContents(const CScreen& s)
+{
+    std::vector<std::uint32_t> cells;
+    for (int i = 0; i < s.width * s.height; ++i) cells.push_back(s.pixels[i].Packed());
+    return cells;
+}
+
+// A different opaque colour in every cell.
+CColor Pattern(int index)
+{
+    return CColor(static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(index >> 8),
+                  static_cast<std::uint8_t>(index * 7 + 3), 255);
+}
+
+class Screen : public testing::Test {
+protected:
+    void SetUp() override { s.Open("screen test", kWidth, kHeight); }
+    void TearDown() override
+    {
+        if (s.renderer != nullptr) s.Close();
+    }
+    CScreen s;
+};
+
+TEST_F(Screen, OpenMakesAWindowOfTheGivenSizeAndTitle)
+{
+    ASSERT_NE(s.window, nullptr);
+    ASSERT_NE(s.renderer, nullptr);
+    EXPECT_EQ(s.pixels, nullptr);
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(s.window, &w, &h);
+    EXPECT_EQ(w, kWidth);
+    EXPECT_EQ(h, kHeight);
+    EXPECT_STREQ(SDL_GetWindowTitle(s.window), "screen test");
+    EXPECT_NE(SDL_GetWindowFlags(s.window) & SDL_WINDOW_SHOWN, 0u);
+}
+
+TEST_F(Screen, CreateBufferZeroesEveryCellInAllFourChannels)
+{
+    s.CreateBuffer();
+    ASSERT_NE(s.pixels, nullptr);
+    ASSERT_NE(s.texture, nullptr);
+    for (std::uint32_t cell : BufferContents(s)) ASSERT_EQ(cell, 0u);
+}
+
+TEST_F(Screen, ClearInBufferModeFillsTheBufferAndLeavesTheRendererAlone)
+{
+    s.CreateBuffer();
+    s.Clear(CColor(10, 20, 30, 255));
+    s.Present();
+    SDL_SetRenderDrawColor(s.renderer, 1, 2, 3, 4);
+
+    s.Clear(CColor(200, 100, 50, 255));
+
+    for (std::uint32_t cell : BufferContents(s)) ASSERT_EQ(cell, CColor(200, 100, 50, 255).Packed());
+    Uint8 r = 0, g = 0, b = 0, a = 0;
+    SDL_GetRenderDrawColor(s.renderer, &r, &g, &b, &a);
+    EXPECT_EQ((std::vector<int>{r, g, b, a}), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(SDL_GetRenderTarget(s.renderer), nullptr);
+    // The window still shows the earlier frame until the next Present.
+    for (std::uint32_t shown : ReadTarget(s.renderer, kWidth, kHeight))
+        ASSERT_EQ(shown, CColor(10, 20, 30, 255).Packed());
+}
+
+TEST_F(Screen, ClearInDirectModeClearsTheRendererWithEachChannel)
+{
+    s.Clear(CColor(12, 34, 56, 255));
+    Uint8 r = 0, g = 0, b = 0, a = 0;
+    SDL_GetRenderDrawColor(s.renderer, &r, &g, &b, &a);
+    EXPECT_EQ((std::vector<int>{r, g, b, a}), (std::vector<int>{12, 34, 56, 255}));
+    for (std::uint32_t shown : ReadTarget(s.renderer, kWidth, kHeight))
+        ASSERT_EQ(shown, CColor(12, 34, 56, 255).Packed());
+}
+
+TEST_F(Screen, PresentShowsExactlyWhatTheBufferHolds)
+{
+    s.CreateBuffer();
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) s.SetPixel(x, y, Pattern(s.Index(x, y)));
+    s.Present();
+    EXPECT_EQ(ReadTarget(s.renderer, kWidth, kHeight), BufferContents(s));
+
+    // A second frame replaces the first entirely.
+    s.Clear(CColor(0, 0, 0, 255));
+    s.SetPixel(5, 7, CColor(255, 0, 0, 255));
+    s.Present();
+    EXPECT_EQ(ReadTarget(s.renderer, kWidth, kHeight), BufferContents(s));
+}
+
+TEST_F(Screen, IndexIsColumnPlusRowTimesWidth)
+{
+    s.CreateBuffer();
+    EXPECT_EQ(s.Index(0, 0), 0);
+    EXPECT_EQ(s.Index(3, 2), 3 + 2 * kWidth);
+    EXPECT_EQ(s.Index(-1, 5), 5 * kWidth - 1);
+    EXPECT_EQ(s.Index(kWidth, 5), 6 * kWidth);
+}
+
+struct InBufferCase {
+    int x, y;
+    int cell; // the buffer index that (x, y) must reach
+};
+
+void PrintTo(const InBufferCase& c, std::ostream* os) { *os << "(" << c.x << ", " << c.y << ") -> " << c.cell; }
+
+class PixelAccess : public Screen, public testing::WithParamInterface<InBufferCase> {};
+
+TEST_P(PixelAccess, WritesAndReadsExactlyTheIndexedCell)
+{
+    const InBufferCase c = GetParam();
+    s.CreateBuffer();
+    s.Clear(CColor(9, 9, 9, 255));
+    const CColor color(1, 2, 3, 4);
+
+    s.SetPixel(c.x, c.y, color);
+
+    for (int i = 0; i < kWidth * kHeight; ++i)
+        ASSERT_EQ(s.pixels[i], i == c.cell ? color : CColor(9, 9, 9, 255)) << "cell " << i;
+    const CColor read = s.GetPixel(c.x, c.y);
+    EXPECT_EQ((std::vector<int>{read.r, read.g, read.b, read.a}), (std::vector<int>{1, 2, 3, 4}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, PixelAccess,
+    testing::Values(InBufferCase{0, 0, 0}, InBufferCase{kWidth - 1, kHeight - 1, kWidth * kHeight - 1},
+                    InBufferCase{3, 2, 3 + 2 * kWidth},
+                    // Off either end of a row wraps into the neighbouring row.
+                    InBufferCase{-1, 5, 5 * kWidth - 1}, InBufferCase{kWidth, 5, 6 * kWidth},
+                    InBufferCase{kWidth, 0, kWidth}, InBufferCase{-1, kHeight - 1, (kHeight - 1) * kWidth - 1},
+                    // Any x whose index still lies in the buffer.
+                    InBufferCase{3 * kWidth + 1, 0, 3 * kWidth + 1}, InBufferCase{-kWidth, 2, kWidth}));
+
+class OutOfBuffer : public Screen, public testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(OutOfBuffer, WriteIsDroppedAndReadGivesOpaqueBlack)
+{
+    const auto [x, y] = GetParam();
+    s.CreateBuffer();
+    s.Clear(CColor(9, 9, 9, 255));
+    const std::vector<std::uint32_t> before = BufferContents(s);
+
+    s.SetPixel(x, y, CColor(1, 2, 3, 4));
+
+    EXPECT_EQ(BufferContents(s), before);
+    EXPECT_EQ(s.GetPixel(x, y), CColor(0, 0, 0, 255));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, OutOfBuffer,
+                         testing::Values(std::pair{-1, 0}, std::pair{0, -1}, std::pair{kWidth, kHeight - 1},
+                                         std::pair{0, kHeight}, std::pair{kWidth / 2, -1},
+                                         std::pair{kWidth / 2, kHeight}, std::pair{INT_MAX, INT_MAX},
+                                         std::pair{INT_MIN, INT_MIN}, std::pair{INT_MAX, 0},
+                                         std::pair{0, INT_MIN}, std::pair{INT_MIN, 1}));
+
+TEST_F(Screen, CloseInBufferModeReleasesEverythingAndShutsSdlDown)
+{
+    s.CreateBuffer();
+    SDL_ClearError();
+    s.Close();
+    EXPECT_EQ(s.pixels, nullptr);
+    EXPECT_EQ(s.texture, nullptr);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    EXPECT_STREQ(SDL_GetError(), "");
+}
+
+TEST_F(Screen, CloseInDirectModeDestroysNoTexture)
+{
+    SDL_ClearError();
+    s.Close();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    // Destroying a texture that was never made would leave "Invalid texture" here.
+    EXPECT_STREQ(SDL_GetError(), "");
+}
+
+} // namespace

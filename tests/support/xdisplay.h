@@ -1,0 +1,44 @@
+// A private X server for one test: Xvfb on a free display number, and the
+// few things a test does with it through Xlib: find a window by its title,
+// read its pixels, send it input and ask it to close as a window manager would.
+#pragma once
+
+#include "support/process.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Xlib's own header defines macros that clash with GoogleTest, so it stays in
+// the implementation; a window is an X resource id.
+struct _XDisplay;
+using XWindowId = unsigned long;
+
+class VirtualDisplay {
+public:
+    VirtualDisplay(); // throws when Xvfb does not come up
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    const std::string& Name() const { return name; } // for DISPLAY
+
+    // The first viewable top-level window titled title, or 0 after the timeout.
+    XWindowId WaitForWindow(const std::string& title, std::chrono::milliseconds timeout);
+    void Size(XWindowId window, int& width, int& height);
+    // The window's pixels as opaque packed ARGB8888 values, row after row.
+    std::vector<std::uint32_t> Capture(XWindowId window, int width, int height);
+    // A WM_PROTOCOLS client message carrying WM_DELETE_WINDOW.
+    void RequestClose(XWindowId window);
+    // Real input through the XTEST extension.
+    void MovePointer(int x, int y);
+    void TapKey(const char* keysymName);
+    void Sync();
+
+private:
+    std::unique_ptr<Child> server;
+    std::string name;
+    _XDisplay* x = nullptr;
+};
