@@ -1,18 +1,24 @@
 // The seed field: seed placement and the per-frame region-growth drawing.
 //
-// DrawField's search is exact integer arithmetic. Each pixel's candidates are
-// keyed as (squared distance << 5) | seed index, so the smallest key names the
-// nearest seed and, among equally near seeds, the lowest index, just as a
-// strictly-smaller search from seed 0 upwards would. The squared column
-// distances are tabulated once per call; a row then costs one add and one
-// minimum per seed for a whole vector of pixels.
+// DrawField's search is exact integer arithmetic. The candidates of a pixel
+// are keyed as 32 * d + k, d the squared distance to seed k, so the smallest
+// key names the nearest seed and, among equally near seeds, the lowest index,
+// just as a strictly-smaller search from seed 0 upwards would.
+//
+// To keep a row's work in registers and first-level cache, the key is split:
+//   32 * d + k = 32 * x^2 + [32 * (x_k^2 + (y_k - y)^2) - 64 * x_k * x0] + [k - 64 * x_k * j]
+// for column x = x0 + j of a block of 64 columns starting at x0. The first
+// term is the same for every seed, so the minimum is taken over the other
+// two: one per-seed constant for the block, plus a per-seed table of 64
+// offsets made once per call. A block then costs one add and one minimum per
+// seed for every 8 pixels. All terms stay well inside 32 bits.
 #include "app/SeedField.h"
 
 #include "display/CScreen.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
+#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -22,51 +28,88 @@ using Key = std::int32_t;
 constexpr int kIndexBits = 5;
 constexpr Key kIndexMask = (1 << kIndexBits) - 1;
 static_assert(kSeedCount <= 1 << kIndexBits, "every seed index fits below the distance");
-// The largest squared distance in the frame, shifted, still fits a Key.
-static_assert(((std::int64_t{kFieldWidth - 1} * (kFieldWidth - 1) + std::int64_t{kFieldHeight - 1} * (kFieldHeight - 1))
-               << kIndexBits) < INT32_MAX,
-              "keys fit in 32 bits");
+
+constexpr std::int64_t kFarthest =
+    std::int64_t{kFieldWidth - 1} * (kFieldWidth - 1) + std::int64_t{kFieldHeight - 1} * (kFieldHeight - 1);
+static_assert(kFarthest << kIndexBits < INT32_MAX, "keys fit in 32 bits");
 
 // Radii beyond this reach every pixel; clamping keeps the threshold in range.
 constexpr Key kReachAll = 1 << 20;
-static_assert(kReachAll > (kFieldWidth - 1) * (kFieldWidth - 1) + (kFieldHeight - 1) * (kFieldHeight - 1),
-              "the clamp still reaches the farthest pixel");
+static_assert(kReachAll > kFarthest, "the clamp still reaches the farthest pixel");
 
 constexpr int kLanes = 8;
 constexpr int kBlock = 64; // columns kept in registers at once
+constexpr int kBlockVectors = kBlock / kLanes;
+constexpr int kBlocks = kFieldWidth / kBlock;
 static_assert(kFieldWidth % kBlock == 0, "rows split into whole blocks");
 typedef Key KeyVector __attribute__((vector_size(kLanes * sizeof(Key))));
 
-struct ColumnTable {
-    // key part of seed k for column x: (x_k - x)^2 << 5 | k
-    alignas(32) Key key[kSeedCount][kFieldWidth];
+// The row kernel is built for AVX2 and for baseline x86-64, and the loader
+// picks the one the processor can run. A baseline-only build lets the tests
+// check the baseline code on machines that have AVX2.
+#ifdef CELLGARTH_BASELINE_ONLY
+#define CELLGARTH_ROW_KERNEL
+#else
+#define CELLGARTH_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
+#endif
+
+// What the search needs of the seeds, made once per call.
+struct SearchTables {
+    KeyVector offset[kSeedCount][kBlockVectors]; // k - 64 * x_k * j, column j of a block
+    Key slope[kSeedCount];                        // 64 * x_k
+    KeyVector square[kBlocks][kBlockVectors];     // 32 * x^2 for column x
 };
 
-// keys[x] = the smallest of column.key[k][x] + rowTerm[k] over all seeds.
-// Built for AVX2 where the processor has it, and for baseline x86-64 otherwise.
-__attribute__((target_clones("avx2", "default"))) void NearestKeys(const ColumnTable& column,
-                                                                   const Key (&rowTerm)[kSeedCount],
-                                                                   Key (&keys)[kFieldWidth])
+// Fills row y: finds the nearest seed of every pixel and paints the pixels
+// within reach. rowTerm[k] is 32 * (x_k^2 + (y_k - y)^2); a pixel is within
+// reach when its key is below threshold. Each block is painted right after
+// its search, so that its stores drain while the next block is searched.
+CELLGARTH_ROW_KERNEL void FillRow(const SearchTables& tables, const Key (&rowTerm)[kSeedCount], Key threshold,
+                                  const CColor (&colors)[kSeedCount], int y)
 {
-    constexpr int kVectors = kBlock / kLanes;
-    for (int x0 = 0; x0 < kFieldWidth; x0 += kBlock) {
-        KeyVector best[kVectors];
+    for (int block = 0; block < kBlocks; ++block) {
+        const Key x0 = block * kBlock;
+        KeyVector best[kBlockVectors];
+        const KeyVector first = KeyVector{} + (rowTerm[0] - tables.slope[0] * x0);
 #pragma GCC unroll 8
-        for (int v = 0; v < kVectors; ++v) {
-            best[v] = KeyVector{} + INT32_MAX;
-        }
-        for (int k = 0; k < kSeedCount; ++k) {
-            const KeyVector term = KeyVector{} + rowTerm[k];
-            const Key* source = &column.key[k][x0];
+        for (int v = 0; v < kBlockVectors; ++v) best[v] = tables.offset[0][v] + first;
+        for (int k = 1; k < kSeedCount; ++k) {
+            const KeyVector term = KeyVector{} + (rowTerm[k] - tables.slope[k] * x0);
 #pragma GCC unroll 8
-            for (int v = 0; v < kVectors; ++v) {
-                KeyVector candidate;
-                std::memcpy(&candidate, source + v * kLanes, sizeof candidate);
-                candidate += term;
+            for (int v = 0; v < kBlockVectors; ++v) {
+                const KeyVector candidate = tables.offset[k][v] + term;
                 best[v] = candidate < best[v] ? candidate : best[v];
             }
         }
-        std::memcpy(&keys[x0], best, sizeof best);
+
+        // The owner of every pixel in reach, -1 elsewhere.
+        Key owners[kBlock];
+        KeyVector anyWithin{};
+        KeyVector allWithin = KeyVector{} - 1;
+#pragma GCC unroll 8
+        for (int v = 0; v < kBlockVectors; ++v) {
+            const KeyVector key = best[v] + tables.square[block][v];
+            const KeyVector within = key < threshold; // -1 in every lane within reach
+            const KeyVector owner = within ? key & kIndexMask : KeyVector{} - 1;
+            std::memcpy(&owners[v * kLanes], &owner, sizeof owner);
+            anyWithin |= within;
+            allWithin &= within;
+        }
+        Key any = 0;
+        Key all = -1;
+        for (int lane = 0; lane < kLanes; ++lane) {
+            any |= anyWithin[lane];
+            all &= allWithin[lane];
+        }
+
+        // Whole blocks in or out of reach are the common case; they need no
+        // test per pixel.
+        if (all != 0) {
+            for (int j = 0; j < kBlock; ++j) screen.SetPixel(x0 + j, y, colors[owners[j]]);
+        } else if (any != 0) {
+            for (int j = 0; j < kBlock; ++j)
+                if (owners[j] >= 0) screen.SetPixel(x0 + j, y, colors[owners[j]]);
+        }
     }
 }
 
@@ -100,26 +143,24 @@ void PlaceSeeds(CSeeds& seeds)
 void DrawField(const CSeeds& seeds, float radius)
 {
     // Fill.
-    ColumnTable column;
+    SearchTables tables;
+    CColor colors[kSeedCount];
     for (std::size_t k = 0; k < seeds.size(); ++k) {
-        for (int x = 0; x < kFieldWidth; ++x) {
-            const Key dx = seeds[k].x - x;
-            column.key[k][x] = dx * dx << kIndexBits | static_cast<Key>(k);
-        }
+        colors[k] = seeds[k].color;
+        tables.slope[k] = 64 * seeds[k].x;
+        for (int j = 0; j < kBlock; ++j)
+            tables.offset[k][j / kLanes][j % kLanes] = static_cast<Key>(k) - tables.slope[k] * j;
     }
+    for (int x = 0; x < kFieldWidth; ++x)
+        tables.square[x / kBlock][x % kBlock / kLanes][x % kLanes] = x * x << kIndexBits;
     const Key threshold = PaintThreshold(radius);
     Key rowTerm[kSeedCount];
-    alignas(32) Key keys[kFieldWidth];
     for (int y = 0; y < kFieldHeight; ++y) {
         for (std::size_t k = 0; k < seeds.size(); ++k) {
             const Key dy = seeds[k].y - y;
-            rowTerm[k] = dy * dy << kIndexBits;
+            rowTerm[k] = (seeds[k].x * seeds[k].x + dy * dy) << kIndexBits;
         }
-        NearestKeys(column, rowTerm, keys);
-        for (int x = 0; x < kFieldWidth; ++x) {
-            const Key key = keys[x];
-            if (key < threshold) screen.SetPixel(x, y, seeds[static_cast<std::size_t>(key & kIndexMask)].color);
-        }
+        FillRow(tables, rowTerm, threshold, colors, y);
     }
 
     // Markers, after the fill so that they cover it.

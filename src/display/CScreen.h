@@ -51,11 +51,12 @@ public:
 
 private:
     // The buffer index of (x, y), or -1 when it lies outside the buffer.
-    // Worked out in 64 bits so that no coordinate can wrap into the buffer.
+    // Worked out in 64 bits so that no coordinate can wrap into the buffer;
+    // one unsigned comparison rejects indices below 0 and past the end alike.
     std::int64_t Cell(int x, int y) const
     {
         const std::int64_t cell = x + std::int64_t{y} * width;
-        return cell >= 0 && cell < CellCount() ? cell : -1;
+        return static_cast<std::uint64_t>(cell) < static_cast<std::uint64_t>(CellCount()) ? cell : -1;
     }
 
     std::int64_t CellCount() const { return std::int64_t{width} * height; }
