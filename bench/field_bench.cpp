@@ -27,6 +27,7 @@ void DrawLiteralIntoScreen(const CSeeds& seeds, float radius)
 std::vector<std::uint32_t> Buffer()
 {
     std::vector<std::uint32_t> cells;
+    cells.reserve(static_cast<std::size_t>(screen.width) * static_cast<std::size_t>(screen.height));
     for (int i = 0; i < screen.width * screen.height; ++i) cells.push_back(screen.pixels[i].Packed());
     return cells;
 }
@@ -43,27 +44,21 @@ bool SameBuffers(float radius)
 
 const std::vector<float> kRadii = {1, 50, 200, 400, 800};
 
-void BM_DrawField(benchmark::State& state)
+// Times one way of drawing the field at the benchmark's radius.
+template <typename Draw> void TimeDrawing(benchmark::State& state, Draw draw)
 {
     const auto radius = static_cast<float>(state.range(0));
     for (auto _ : state) {
-        DrawField(BenchSeeds(), radius);
+        draw(BenchSeeds(), radius);
         benchmark::DoNotOptimize(screen.pixels);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kFieldWidth * kFieldHeight);
 }
 
-void BM_DrawFieldLiteral(benchmark::State& state)
-{
-    const auto radius = static_cast<float>(state.range(0));
-    for (auto _ : state) {
-        DrawLiteralIntoScreen(BenchSeeds(), radius);
-        benchmark::DoNotOptimize(screen.pixels);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kFieldWidth * kFieldHeight);
-}
+void BM_DrawField(benchmark::State& state) { TimeDrawing(state, DrawField); }
+
+void BM_DrawFieldLiteral(benchmark::State& state) { TimeDrawing(state, DrawLiteralIntoScreen); }
 
 void Radii(benchmark::internal::Benchmark* b)
 {

@@ -32,40 +32,32 @@ protected:
     }
 };
 
-// Events that must use up a poll and nothing more.
+SDL_Event Event(Uint32 type)
+{
+    SDL_Event event{};
+    event.type = type;
+    return event;
+}
+
+// Events that must use up a poll and nothing more: keys (Escape among them),
+// the mouse, window events (the close notification among them), a user event.
 std::vector<SDL_Event> OtherEvents()
 {
-    std::vector<SDL_Event> list;
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = SDLK_ESCAPE;
-    e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
-    list.push_back(e);
-    e = SDL_Event{};
-    e.type = SDL_KEYUP;
-    e.key.keysym.sym = SDLK_q;
-    list.push_back(e);
-    e = SDL_Event{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = 10;
-    e.motion.y = 20;
-    list.push_back(e);
-    e = SDL_Event{};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.button = SDL_BUTTON_LEFT;
-    list.push_back(e);
-    e = SDL_Event{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = SDL_WINDOWEVENT_CLOSE;
-    list.push_back(e);
-    e = SDL_Event{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-    list.push_back(e);
-    e = SDL_Event{};
-    e.type = SDL_USEREVENT;
-    list.push_back(e);
-    return list;
+    SDL_Event escape = Event(SDL_KEYDOWN);
+    escape.key.keysym.sym = SDLK_ESCAPE;
+    escape.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    SDL_Event keyUp = Event(SDL_KEYUP);
+    keyUp.key.keysym.sym = SDLK_q;
+    SDL_Event motion = Event(SDL_MOUSEMOTION);
+    motion.motion.x = 10;
+    motion.motion.y = 20;
+    SDL_Event click = Event(SDL_MOUSEBUTTONDOWN);
+    click.button.button = SDL_BUTTON_LEFT;
+    SDL_Event close = Event(SDL_WINDOWEVENT);
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_Event focus = Event(SDL_WINDOWEVENT);
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    return {escape, keyUp, motion, click, close, focus, Event(SDL_USEREVENT)};
 }
 
 TEST_F(Events, StartsWithoutQuitAndAnEmptyQueueChangesNothing)
@@ -91,9 +83,7 @@ TEST_P(QueuedAhead, QuitIsSeenOnlyAfterEveryEventAheadOfIt)
     const int ahead = GetParam();
     const std::vector<SDL_Event> others = OtherEvents();
     for (int i = 0; i < ahead; ++i) Push(others[static_cast<std::size_t>(i) % others.size()]);
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    Push(quit);
+    Push(Event(SDL_QUIT));
     // Whatever follows the quit must not matter.
     Push(others[0]);
 

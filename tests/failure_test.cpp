@@ -48,8 +48,8 @@ std::string Injected(const char* function) { return std::string("Injected failur
 
 struct FailureCase {
     const char* label;
-    Environment environment;      // on top of the dummy driver and the software renderer
-    const char* operation;        // the name the report must carry
+    Environment environment;           // on top of the dummy driver and the software renderer
+    const char* operation;             // the name the report must carry
     std::function<std::string()> text; // SDL's error text the report must carry
 };
 
@@ -84,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"InitPositiveStatus", Inject("SDL_Init", "1"), "CSDL::Init", [] { return Injected("SDL_Init"); }},
         FailureCase{"CreateWindow", Inject("SDL_CreateWindow"), "CSDL::CreateWindow",
                     [] { return Injected("SDL_CreateWindow"); }},
-        FailureCase{"CreateRendererWithoutAcceleration", {{"SDL_RENDER_DRIVER", std::nullopt}}, "CSDL::CreateRenderer",
+        FailureCase{"CreateRendererWithoutAcceleration",
+                    {{"SDL_RENDER_DRIVER", std::nullopt}},
+                    "CSDL::CreateRenderer",
                     NoAcceleratedRendererText},
         FailureCase{"CreateTexture", Inject("SDL_CreateTexture"), "CSDL::CreateTexture",
                     [] { return Injected("SDL_CreateTexture"); }},
@@ -96,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return Injected("SDL_RenderCopy"); }},
         FailureCase{"RenderCopyPositiveStatus", Inject("SDL_RenderCopy", "7"), "CSDL::RenderCopy",
                     [] { return Injected("SDL_RenderCopy"); }},
-        FailureCase{"BufferOutOfMemory", Inject("new[]"), "CScreen::CreateBuffer", [] { return std::string("Out of memory"); }}),
+        FailureCase{"BufferOutOfMemory", Inject("new[]"), "CScreen::CreateBuffer",
+                    [] { return std::string("Out of memory"); }}),
     [](const testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.label); });
 
 } // namespace

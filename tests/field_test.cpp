@@ -16,7 +16,6 @@
 namespace {
 
 const CColor kRed(255, 128, 128, 255);
-const CColor kGreen(128, 255, 128, 255);
 
 // Seeds at the given positions, the rest spread over the frame far from
 // them, each with a colour of its own.
@@ -44,7 +43,8 @@ CSeeds Seeds(std::initializer_list<std::pair<int, int>> placed)
 Frame PatternFrame()
 {
     Frame frame(static_cast<std::size_t>(kFieldWidth * kFieldHeight));
-    for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
+    for (std::size_t i = 0; i < frame.size(); ++i)
+        frame[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
     return frame;
 }
 
@@ -97,28 +97,45 @@ TEST_P(FieldAgainstModel, EveryPixelMatches)
     }
 }
 
+// The corners, the middle of every edge, seeds whose arms wrap into the next
+// row, and seeds whose arms reach the first and last rows.
 CSeeds Edges()
 {
-    return Seeds({{0, 0}, {639, 0}, {0, 479}, {639, 479}, {320, 0}, {320, 479}, {0, 240}, {639, 240}, {0, 1},
-                  {639, 478}, {1, 100}, {638, 300}, {200, 1}, {400, 478}});
+    return Seeds({
+        {0, 0},
+        {639, 0},
+        {0, 479},
+        {639, 479},
+        {320, 0},
+        {320, 479},
+        {0, 240},
+        {639, 240},
+        {0, 1},
+        {639, 478},
+        {1, 100},
+        {638, 300},
+        {200, 1},
+        {400, 478},
+    });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, FieldAgainstModel,
-    testing::Values(
-        // Seed 5 sits on seed 2: the lower index owns every shared pixel.
-        FieldCase{"SharedPosition", Seeds({{100, 100}, {300, 200}, {300, 200}, {500, 90}, {50, 300}, {300, 200}}),
-                  {1, 3, 60, 1e7f}},
-        // Columns 105 and rows 150 are equidistant from two seeds, with the
-        // lower index on either side.
-        FieldCase{"Equidistant", Seeds({{100, 100}, {110, 100}, {400, 160}, {400, 140}, {250, 300}, {260, 310}}),
-                  {5, 7, 20, 1e7f}},
-        FieldCase{"CornersAndEdges", Edges(), {0, 1, 2, 3, 30, 1e7f}},
-        FieldCase{"VeryLargeRadius", SeedsFor(7), {799, 800, 1e7f, 3.0e38f}},
-        FieldCase{"Random1", SeedsFor(1), {1, 2, 10, 100, 250, 500, 798}},
-        FieldCase{"Random2", SeedsFor(1766400000), {4, 40, 400}},
-        FieldCase{"Random3", SeedsFor(424242), {16, 160, 799}}),
-    [](const testing::TestParamInfo<FieldCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fixtures, FieldAgainstModel,
+                         testing::Values(
+                             // Seed 5 sits on seed 2: the lower index owns every shared pixel.
+                             FieldCase{"SharedPosition",
+                                       Seeds({{100, 100}, {300, 200}, {300, 200}, {500, 90}, {50, 300}, {300, 200}}),
+                                       {1, 3, 60, 1e7f}},
+                             // Columns 105 and rows 150 are equidistant from two seeds, with the
+                             // lower index on either side.
+                             FieldCase{"Equidistant",
+                                       Seeds({{100, 100}, {110, 100}, {400, 160}, {400, 140}, {250, 300}, {260, 310}}),
+                                       {5, 7, 20, 1e7f}},
+                             FieldCase{"CornersAndEdges", Edges(), {0, 1, 2, 3, 30, 1e7f}},
+                             FieldCase{"VeryLargeRadius", SeedsFor(7), {799, 800, 1e7f, 3.0e38f}},
+                             FieldCase{"Random1", SeedsFor(1), {1, 2, 10, 100, 250, 500, 798}},
+                             FieldCase{"Random2", SeedsFor(1766400000), {4, 40, 400}},
+                             FieldCase{"Random3", SeedsFor(424242), {16, 160, 799}}),
+                         [](const testing::TestParamInfo<FieldCase>& param) { return std::string(param.param.name); });
 
 TEST_F(Field, RadiusOnePaintsTheCrossAndRadiusTwoAddsTheRestOfThe13)
 {
@@ -192,7 +209,7 @@ TEST_F(Field, FrameAfterFrameFromBlackEqualsTheModelAtTheLastRadius)
 {
     const CSeeds seeds = SeedsFor(2026);
     Load(BlackFrame());
-    for (float radius = 1; radius <= 40; radius += 1) DrawField(seeds, radius);
+    for (int radius = 1; radius <= 40; ++radius) DrawField(seeds, static_cast<float>(radius));
     EXPECT_TRUE(SameFrame(Buffer(), ModelFrame(seeds, 40, BlackFrame()), kFieldWidth, "frames-1-to-40"));
 }
 

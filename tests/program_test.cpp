@@ -1,8 +1,7 @@
 // The real program in a real X server: its window, what it shows, and how it ends.
 #include "support/frame_compare.h"
 #include "support/literal_field.h"
-#include "support/process.h"
-#include "support/xdisplay.h"
+#include "support/program_fixture.h"
 
 #include <SDL.h>
 
@@ -11,58 +10,16 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
 
-using namespace std::chrono_literals;
+constexpr int kWidth = kFieldWidth;
+constexpr int kHeight = kFieldHeight;
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-
-// The calendar time the shim hands the program, and so its seeds.
-constexpr unsigned kFixedTime = 1766361600;
-const char* const kFixedTimeText = "1766361600";
-
-class Program : public testing::Test {
-protected:
-    // Starts the program on the test's own X server and waits for its window.
-    // The shim fixes the clock, and with it the seeds, and may shorten the
-    // pause between frames.
-    void Start(std::vector<std::string> args = {}, const char* delayMs = nullptr)
-    {
-        Child::Options options;
-        options.args = std::move(args);
-        options.environment = {{"DISPLAY", display.Name()},
-                               {"SDL_VIDEODRIVER", "x11"},
-                               {"SDL_RENDER_DRIVER", std::nullopt},
-                               {"SDL_VIDEO_DUMMY_SAVE_FRAMES", std::nullopt},
-                               {"LD_PRELOAD", SHIM_PATH},
-                               {"SHIM_TIME", kFixedTimeText}};
-        if (delayMs != nullptr) options.environment["SHIM_DELAY_MS"] = delayMs;
-        program = std::make_unique<Child>(CELLGARTH2_PATH, options);
-        window = display.WaitForWindow("Cellgarth 2", 20s);
-        ASSERT_NE(window, 0u) << "no window titled \"Cellgarth 2\"; the program " << program->Describe() << "\n"
-                              << program->Stdout() << program->Stderr();
-    }
-
-    // Waits for the program to end and checks that it ended well and quietly.
-    void ExpectCleanExit(std::chrono::seconds timeout = 30s)
-    {
-        ASSERT_TRUE(program->Wait(timeout)) << "the program did not end";
-        EXPECT_TRUE(program->ExitedWith(0)) << program->Describe() << "\n" << program->Stderr();
-        EXPECT_EQ(program->Stdout(), "");
-    }
-
-    VirtualDisplay display;
-    std::unique_ptr<Child> program;
-    XWindowId window = 0;
-};
-
-Frame CaptureFrame(VirtualDisplay& display, XWindowId window) { return display.Capture(window, kWidth, kHeight); }
+using Program = ProgramOnX;
 
 TEST_F(Program, OpensA640By480WindowShowingTheModelsFrameDuringGrowth)
 {
@@ -79,7 +36,7 @@ TEST_F(Program, OpensA640By480WindowShowingTheModelsFrameDuringGrowth)
     int matchedRadius = 0;
     for (int attempt = 0; attempt < 5 && matchedRadius == 0; ++attempt) {
         std::this_thread::sleep_for(300ms);
-        const Frame shown = CaptureFrame(display, window);
+        const Frame shown = Capture();
         for (int radius = 1; radius <= 300 && matchedRadius == 0; ++radius)
             if (shown == ModelFrame(seeds, static_cast<float>(radius), BlackFrame())) matchedRadius = radius;
     }
@@ -91,16 +48,11 @@ TEST_F(Program, OpensA640By480WindowShowingTheModelsFrameDuringGrowth)
 
 TEST_F(Program, TheFinishedPictureEqualsTheModelPixelForPixel)
 {
-    Start({}, "1"); // 1 ms between frames: the picture completes in seconds
+    Launch launch;
+    launch.delayMs = "1"; // the picture completes in seconds
+    Start(launch);
     const Frame finished = ModelFrame(SeedsFor(kFixedTime), 1e7f, BlackFrame());
-    Frame shown;
-    const auto deadline = std::chrono::steady_clock::now() + 90s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        shown = CaptureFrame(display, window);
-        if (shown == finished) break;
-        std::this_thread::sleep_for(200ms);
-    }
-    EXPECT_TRUE(SameFrame(shown, finished, kWidth, "finished-picture"));
+    EXPECT_TRUE(SameFrame(WaitForFrame(finished, 90s), finished, kWidth, "finished-picture"));
     display.RequestClose(window);
     ExpectCleanExit();
 }
@@ -118,7 +70,9 @@ class CloseRequest : public Program, public testing::WithParamInterface<CloseCas
 TEST_P(CloseRequest, EndsTheProgramWithStatusZeroAndNoOutput)
 {
     const CloseCase& c = GetParam();
-    Start(c.args);
+    Launch launch;
+    launch.args = c.args;
+    Start(launch);
     for (int i = 0; i < c.inputAhead; ++i) {
         display.MovePointer(100 + i % 300, 100 + i % 200);
         if (i % 4 == 0) display.TapKey(i % 8 == 0 ? "Escape" : "a");
@@ -191,7 +145,7 @@ TEST_F(DummyFrames, EachOfTheFirstFramesIsTheModelsFrameForItsRadius)
                            {"SDL_RENDER_DRIVER", "software"},
                            {"SDL_VIDEO_DUMMY_SAVE_FRAMES", "1"},
                            {"LD_PRELOAD", SHIM_PATH},
-                           {"SHIM_TIME", kFixedTimeText}};
+                           {"SHIM_TIME", std::to_string(kFixedTime)}};
     Child program(CELLGARTH2_PATH, options);
     // The frame after the last one compared must exist, so that the last is complete.
     const auto deadline = std::chrono::steady_clock::now() + 30s;

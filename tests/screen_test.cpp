@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <ostream>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +29,7 @@ std::vector<std::uint32_t> ReadTarget(SDL_Renderer* renderer, int width, int hei
 std::vector<std::uint32_t> BufferContents(const CScreen& s)
 {
     std::vector<std::uint32_t> cells;
+    cells.reserve(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height));
     for (int i = 0; i < s.width * s.height; ++i) cells.push_back(s.pixels[i].Packed());
     return cells;
 }
@@ -151,7 +152,7 @@ TEST_P(PixelAccess, WritesAndReadsExactlyTheIndexedCell)
 
 INSTANTIATE_TEST_SUITE_P(
     Cells, PixelAccess,
-    testing::Values(InBufferCase{0, 0, 0}, InBufferCase{kWidth - 1, kHeight - 1, kWidth * kHeight - 1},
+    testing::Values(InBufferCase{0, 0, 0}, InBufferCase{kWidth - 1, kHeight - 1, kWidth* kHeight - 1},
                     InBufferCase{3, 2, 3 + 2 * kWidth},
                     // Off either end of a row wraps into the neighbouring row.
                     InBufferCase{-1, 5, 5 * kWidth - 1}, InBufferCase{kWidth, 5, 6 * kWidth},
@@ -178,8 +179,8 @@ INSTANTIATE_TEST_SUITE_P(Cells, OutOfBuffer,
                          testing::Values(std::pair{-1, 0}, std::pair{0, -1}, std::pair{kWidth, kHeight - 1},
                                          std::pair{0, kHeight}, std::pair{kWidth / 2, -1},
                                          std::pair{kWidth / 2, kHeight}, std::pair{INT_MAX, INT_MAX},
-                                         std::pair{INT_MIN, INT_MIN}, std::pair{INT_MAX, 0},
-                                         std::pair{0, INT_MIN}, std::pair{INT_MIN, 1}));
+                                         std::pair{INT_MIN, INT_MIN}, std::pair{INT_MAX, 0}, std::pair{0, INT_MIN},
+                                         std::pair{INT_MIN, 1}));
 
 TEST_F(Screen, CloseInBufferModeReleasesEverythingAndShutsSdlDown)
 {

@@ -17,8 +17,8 @@
 #include "display/CScreen.h"
 
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -56,8 +56,8 @@ typedef Key KeyVector __attribute__((vector_size(kLanes * sizeof(Key))));
 // What the search needs of the seeds, made once per call.
 struct SearchTables {
     KeyVector offset[kSeedCount][kBlockVectors]; // k - 64 * x_k * j, column j of a block
-    Key slope[kSeedCount];                        // 64 * x_k
-    KeyVector square[kBlocks][kBlockVectors];     // 32 * x^2 for column x
+    Key slope[kSeedCount];                       // 64 * x_k
+    KeyVector square[kBlocks][kBlockVectors];    // 32 * x^2 for column x
 };
 
 // Fills row y: finds the nearest seed of every pixel and paints the pixels
@@ -91,7 +91,7 @@ CELLGARTH_ROW_KERNEL void FillRow(const SearchTables& tables, const Key (&rowTer
             const KeyVector key = best[v] + tables.square[block][v];
             const KeyVector within = key < threshold; // -1 in every lane within reach
             const KeyVector owner = within ? key & kIndexMask : KeyVector{} - 1;
-            std::memcpy(&owners[v * kLanes], &owner, sizeof owner);
+            std::memcpy(&owners[static_cast<std::size_t>(v) * kLanes], &owner, sizeof owner);
             anyWithin |= within;
             allWithin &= within;
         }

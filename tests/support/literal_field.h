@@ -47,7 +47,8 @@ inline Frame ModelFrame(const CSeeds& seeds, float radius, Frame start)
 {
     DrawLiteralField(seeds, radius, [&start](int x, int y, CColor color) {
         const long long cell = x + static_cast<long long>(y) * kFieldWidth;
-        if (cell >= 0 && cell < static_cast<long long>(start.size())) start[static_cast<std::size_t>(cell)] = color.Packed();
+        if (cell >= 0 && cell < static_cast<long long>(start.size()))
+            start[static_cast<std::size_t>(cell)] = color.Packed();
     });
     return start;
 }
@@ -66,8 +67,9 @@ inline CSeeds SeedsFor(unsigned seed)
         for (int& v : values) v = std::rand();
         s.x = values[0] % 640;
         s.y = values[1] % 480;
-        s.color = CColor(static_cast<std::uint8_t>(128 + values[4] % 128), static_cast<std::uint8_t>(128 + values[3] % 128),
-                         static_cast<std::uint8_t>(128 + values[2] % 128), 255);
+        s.color =
+            CColor(static_cast<std::uint8_t>(128 + values[4] % 128), static_cast<std::uint8_t>(128 + values[3] % 128),
+                   static_cast<std::uint8_t>(128 + values[2] % 128), 255);
     }
     return seeds;
 }

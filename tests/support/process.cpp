@@ -13,8 +13,6 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
-
 namespace {
 
 std::string TempPath(const char* tag)
@@ -38,20 +36,31 @@ std::string ReadFile(const std::string& path)
 
 Child::Child(const std::string& path, const Options& options) : outPath(TempPath("out")), errPath(TempPath("err"))
 {
+    std::map<std::string, std::optional<std::string>> changes = options.environment;
+    // Libraries the test run asks to keep loaded in every program under test
+    // (the sanitizer run keeps the GL driver mapped until exit this way, so
+    // that LeakSanitizer can name it).
+    const char* extra = std::getenv("CELLGARTH_TEST_PRELOAD");
+    if (options.underTest && extra != nullptr && *extra != '\0') {
+        auto& preload = changes["LD_PRELOAD"];
+        preload = preload ? *preload + ":" + extra : std::string(extra);
+    }
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
-        if (options.environment.count(entry.substr(0, entry.find('='))) == 0) env.push_back(entry);
+        if (changes.count(entry.substr(0, entry.find('='))) == 0) env.push_back(entry);
     }
-    for (const auto& [name, value] : options.environment)
+    for (const auto& [name, value] : changes)
         if (value) env.push_back(name + "=" + *value);
 
     std::vector<std::string> args{path};
     args.insert(args.end(), options.args.begin(), options.args.end());
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
 

@@ -13,10 +13,11 @@
 class Child {
 public:
     struct Options {
-        std::vector<std::string> args;                              // after the program's own path
+        std::vector<std::string> args;                                 // after the program's own path
         std::map<std::string, std::optional<std::string>> environment; // a value sets, nullopt removes
-        std::string directory;                                      // working directory; empty: the test's
-        int passFd = -1;                                            // handed to the child as descriptor 3
+        std::string directory;                                         // working directory; empty: the test's
+        int passFd = -1;                                               // handed to the child as descriptor 3
+        bool underTest = true;                                         // false for helpers such as the X server
     };
 
     Child(const std::string& path, const Options& options);

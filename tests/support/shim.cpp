@@ -5,11 +5,16 @@
 //                          a megabyte or more) finds no memory;
 //   SHIM_FAIL_RESULT=<n>   the status a failing int function returns (default -1);
 //   SHIM_TIME=<seconds>    time() always answers this calendar time;
-//   SHIM_DELAY_MS=<ms>     SDL_Delay waits this long instead.
+//   SHIM_DELAY_MS=<ms>     SDL_Delay waits this long instead;
+//   SHIM_PRESENTS_FILE=<path>  the number of frames presented so far is kept
+//                          in that file, so a test can tell how far a run is.
 // Every other call goes on to the real function.
 #include <SDL.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -32,7 +37,7 @@ int FailWithStatus(const char* name)
 {
     Next<int (*)(const char*, ...)>("SDL_SetError")("Injected failure of %s", name);
     const char* result = std::getenv("SHIM_FAIL_RESULT");
-    return result != nullptr ? std::atoi(result) : -1;
+    return result != nullptr ? static_cast<int>(std::strtol(result, nullptr, 10)) : -1;
 }
 
 template <typename Handle> Handle* FailWithNull(const char* name)
@@ -81,9 +86,21 @@ int SDL_RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect*
     return Next<decltype(&SDL_RenderCopy)>(__func__)(renderer, texture, source, destination);
 }
 
+void SDL_RenderPresent(SDL_Renderer* renderer)
+{
+    Next<decltype(&SDL_RenderPresent)>(__func__)(renderer);
+    static const char* const path = std::getenv("SHIM_PRESENTS_FILE");
+    static const int fd = path != nullptr ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;
+    static long presents = 0;
+    if (fd < 0) return;
+    char text[32];
+    const int length = std::snprintf(text, sizeof text, "%-20ld\n", ++presents);
+    [[maybe_unused]] const ssize_t written = pwrite(fd, text, static_cast<std::size_t>(length), 0);
+}
+
 void SDL_Delay(Uint32 ms)
 {
-    if (const char* value = std::getenv("SHIM_DELAY_MS")) ms = static_cast<Uint32>(std::atoi(value));
+    if (const char* value = std::getenv("SHIM_DELAY_MS")) ms = static_cast<Uint32>(std::strtoul(value, nullptr, 10));
     Next<decltype(&SDL_Delay)>(__func__)(ms);
 }
 
@@ -91,7 +108,7 @@ time_t time(time_t* out) noexcept
 {
     const char* value = std::getenv("SHIM_TIME");
     if (value == nullptr) return Next<time_t (*)(time_t*)>("time")(out);
-    const auto now = static_cast<time_t>(std::atoll(value));
+    const auto now = static_cast<time_t>(std::strtoll(value, nullptr, 10));
     if (out != nullptr) *out = now;
     return now;
 }

@@ -3,8 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <poll.h>
 #include <csignal>
+#include <poll.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -24,6 +24,11 @@ std::string ReadDisplayNumber(int fd, std::chrono::milliseconds timeout)
     return number;
 }
 
+// Xlib's default handler ends the process on any protocol error, such as a
+// request for a window that has just gone; the test's own checks report what
+// went wrong instead.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 std::string WindowTitle(Display* x, Window w)
 {
     char* title = nullptr;
@@ -42,12 +47,14 @@ VirtualDisplay::VirtualDisplay()
     Child::Options options;
     options.args = {"-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"};
     options.passFd = fds[1];
+    options.underTest = false;
     server = std::make_unique<Child>(XVFB_PATH, options);
     close(fds[1]);
     const std::string number = ReadDisplayNumber(fds[0], std::chrono::seconds(20));
     close(fds[0]);
     if (number.empty()) throw std::runtime_error("Xvfb did not start: " + server->Stderr());
     name = ":" + number;
+    XSetErrorHandler(IgnoreXError);
     x = XOpenDisplay(name.c_str());
     if (x == nullptr) throw std::runtime_error("cannot open display " + name);
 }
@@ -92,8 +99,8 @@ void VirtualDisplay::Size(XWindowId window, int& width, int& height)
 std::vector<std::uint32_t> VirtualDisplay::Capture(XWindowId window, int width, int height)
 {
     std::vector<std::uint32_t> pixels;
-    XImage* image = XGetImage(x, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                              AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(x, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (image == nullptr) return pixels;
     pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (int row = 0; row < height; ++row)

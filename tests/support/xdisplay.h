@@ -13,7 +13,7 @@
 
 // Xlib's own header defines macros that clash with GoogleTest, so it stays in
 // the implementation; a window is an X resource id.
-struct _XDisplay;
+struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's own name for its display
 using XWindowId = unsigned long;
 
 class VirtualDisplay {

@@ -1,0 +1,91 @@
+// The real program under strain: memcheck, a long run past the finished
+// picture, floods of input and a very long command line.
+#include "support/frame_compare.h"
+#include "support/literal_field.h"
+#include "support/program_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Hardening = ProgramOnX;
+
+const Frame& FinishedPicture()
+{
+    static const Frame finished = ModelFrame(SeedsFor(kFixedTime), 1e7f, BlackFrame());
+    return finished;
+}
+
+TEST_F(Hardening, MemcheckFindsNoInvalidAccessOrUninitialisedUse)
+{
+#ifdef CELLGARTH_SANITIZE
+    GTEST_SKIP() << "memcheck cannot run a sanitizer build";
+#endif
+    Launch launch;
+    const std::string suppressions = std::string("--suppressions=") + VALGRIND_SUPPRESSIONS;
+    launch.wrapper = {VALGRIND_PATH,         "--tool=memcheck", "--error-exitcode=97",
+                      "--track-origins=yes", "--leak-check=no", suppressions};
+    launch.windowTimeout = 180s;
+    Start(launch);
+    ASSERT_TRUE(WaitForPresents(40, 300s)) << "only " << Presents() << " frames presented";
+    display.RequestClose(window);
+    ExpectCleanExit(300s);
+    EXPECT_NE(program->Stderr().find("ERROR SUMMARY: 0 errors"), std::string::npos) << program->Stderr();
+}
+
+TEST_F(Hardening, ALongRunKeepsItsMemoryFlatAndItsFinishedPicture)
+{
+    Launch launch;
+    launch.delayMs = "1";
+    Start(launch);
+    std::vector<long> resident;
+    for (const long frames : {200L, 600L, 1000L, 1400L}) {
+        ASSERT_TRUE(WaitForPresents(frames, 120s)) << "only " << Presents() << " frames presented";
+        resident.push_back(ResidentKiB());
+        if (frames >= 1000) {
+            EXPECT_TRUE(SameFrame(Capture(), FinishedPicture(), kFieldWidth, "long-run-" + std::to_string(frames)));
+        }
+    }
+#ifndef CELLGARTH_SANITIZE
+    // AddressSanitizer holds freed blocks back on purpose, so the resident
+    // size means something only in the ordinary build.
+    const auto [low, high] = std::minmax_element(resident.begin(), resident.end());
+    EXPECT_LE(*high - *low, 1024) << "resident memory from frame 200 to 1400 (KiB): " << resident[0] << ", "
+                                  << resident[1] << ", " << resident[2] << ", " << resident[3];
+#endif
+    display.RequestClose(window);
+    ExpectCleanExit();
+}
+
+TEST_F(Hardening, AFloodOfInputAheadOfTheCloseRequestDrainsAndEndsWithStatusZero)
+{
+    Launch launch;
+    launch.delayMs = "1";
+    Start(launch);
+    const char* const keys[] = {"a", "Escape", "space", "Return", "q", "F1"};
+    for (int i = 0; i < 3000; ++i) {
+        display.MovePointer(50 + i * 7 % 540, 40 + i * 13 % 400);
+        if (i % 5 == 0) display.TapKey(keys[i / 5 % 6]);
+    }
+    display.RequestClose(window);
+    ExpectCleanExit(120s);
+}
+
+TEST_F(Hardening, ManyLongArgumentsChangeNothing)
+{
+    Launch launch;
+    launch.delayMs = "1";
+    for (int i = 0; i < 1000; ++i)
+        launch.args.push_back(i % 2 == 0 ? std::string(1000, static_cast<char>('a' + i % 26))
+                                         : "--option=\"$(touch /tmp/x)\";%s%n\\" + std::to_string(i));
+    Start(launch);
+    EXPECT_TRUE(SameFrame(WaitForFrame(FinishedPicture(), 90s), FinishedPicture(), kFieldWidth, "many-arguments"));
+    display.RequestClose(window);
+    ExpectCleanExit();
+}
+
+} // namespace

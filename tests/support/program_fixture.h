@@ -1,0 +1,122 @@
+// A fixture that starts the real program on a private X server, as a user
+// would, with the preloaded test shim fixing its clock (and so its seeds).
+#pragma once
+
+#include "support/literal_field.h"
+#include "support/process.h"
+#include "support/xdisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+// The calendar time the shim hands the program, and so its seeds.
+constexpr unsigned kFixedTime = 1766361600;
+
+class ProgramOnX : public testing::Test {
+protected:
+    struct Launch {
+        std::vector<std::string> args;
+        const char* delayMs = nullptr;    // the pause between frames; the program's own when null
+        std::vector<std::string> wrapper; // a command the program runs under, such as valgrind
+        std::chrono::seconds windowTimeout = 20s;
+    };
+
+    void Start(const Launch& launch)
+    {
+        Child::Options options;
+        options.environment = {{"DISPLAY", display.Name()},         {"SDL_VIDEODRIVER", "x11"},
+                               {"SDL_RENDER_DRIVER", std::nullopt}, {"SDL_VIDEO_DUMMY_SAVE_FRAMES", std::nullopt},
+                               {"LD_PRELOAD", SHIM_PATH},           {"SHIM_TIME", std::to_string(kFixedTime)},
+                               {"SHIM_PRESENTS_FILE", presentsFile}};
+        if (launch.delayMs != nullptr) options.environment["SHIM_DELAY_MS"] = launch.delayMs;
+        std::string path = CELLGARTH2_PATH;
+        if (!launch.wrapper.empty()) {
+            path = launch.wrapper.front();
+            options.args.assign(launch.wrapper.begin() + 1, launch.wrapper.end());
+            options.args.push_back(CELLGARTH2_PATH);
+        }
+        options.args.insert(options.args.end(), launch.args.begin(), launch.args.end());
+        program = std::make_unique<Child>(path, options);
+        // SDL may replace its first window when the renderer needs OpenGL;
+        // once a frame is presented the window is the one that stays.
+        const bool presented = WaitForPresents(1, launch.windowTimeout);
+        window = presented ? display.WaitForWindow("Cellgarth 2", 5s) : 0;
+        ASSERT_NE(window, 0u) << "no window titled \"Cellgarth 2\"; the program " << program->Describe() << "\n"
+                              << program->Stdout() << program->Stderr();
+    }
+    void Start() { Start(Launch{}); }
+
+    // Waits for the program to end and checks that it ended well and quietly.
+    void ExpectCleanExit(std::chrono::seconds timeout = 30s)
+    {
+        ASSERT_TRUE(program->Wait(timeout)) << "the program did not end";
+        EXPECT_TRUE(program->ExitedWith(0)) << program->Describe() << "\n" << program->Stderr();
+        EXPECT_EQ(program->Stdout(), "");
+    }
+
+    Frame Capture() { return display.Capture(window, kFieldWidth, kFieldHeight); }
+
+    // Captures until the window shows expected or the timeout passes; returns the last capture.
+    Frame WaitForFrame(const Frame& expected, std::chrono::seconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        Frame shown = Capture();
+        while (shown != expected && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(100ms);
+            shown = Capture();
+        }
+        return shown;
+    }
+
+    // How many frames the program has presented so far.
+    long Presents() const
+    {
+        std::ifstream in(presentsFile);
+        long count = 0;
+        in >> count;
+        return count;
+    }
+
+    // Waits until at least count frames are presented; false after the timeout.
+    bool WaitForPresents(long count, std::chrono::seconds timeout) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (Presents() < count) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    }
+
+    // The program's resident memory in KiB.
+    long ResidentKiB() const
+    {
+        std::ifstream status("/proc/" + std::to_string(program->Pid()) + "/status");
+        std::string field;
+        while (status >> field)
+            if (field == "VmRSS:") {
+                long kib = 0;
+                status >> kib;
+                return kib;
+            }
+        return -1;
+    }
+
+    void TearDown() override { std::remove(presentsFile.c_str()); }
+
+    VirtualDisplay display;
+    std::unique_ptr<Child> program;
+    XWindowId window = 0;
+    const std::string presentsFile = "presents-" + std::to_string(::getpid()) + ".txt";
+};
