@@ -7,6 +7,9 @@ BUILD_DIR=${BUILD_DIR:-build}
 # What building and running the program needs. Mesa's software OpenGL gives
 # SDL an accelerated renderer on machines without a GPU.
 RUN_PACKAGES=(cmake make g++ libsdl2-dev libgl1-mesa-dri)
+# And what the tests, the benchmarks and the picture script need besides.
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb libx11-dev libxtst-dev valgrind
+    clang-tidy clang-format cppcheck imagemagick x11-utils desktop-file-utils dpkg-dev)
 
 # Installs whichever of the named Debian packages are missing.
 ensure_packages() {
