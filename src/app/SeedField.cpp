@@ -56,7 +56,7 @@ typedef Key KeyVector __attribute__((vector_size(kLanes * sizeof(Key))));
 // What the search needs of the seeds, made once per call.
 struct SearchTables {
     KeyVector offset[kSeedCount][kBlockVectors]; // k - 64 * x_k * j, column j of a block
-    Key slope[kSeedCount];                       // 64 * x_k
+    Key blockSlope[kBlocks][kSeedCount];         // 64 * x_k * x0 for the block starting at x0
     KeyVector square[kBlocks][kBlockVectors];    // 32 * x^2 for column x
 };
 
@@ -67,14 +67,19 @@ struct SearchTables {
 CELLGARTH_ROW_KERNEL void FillRow(const SearchTables& tables, const Key (&rowTerm)[kSeedCount], Key threshold,
                                   const CColor (&colors)[kSeedCount], int y)
 {
+    // Every seed's constant for every block of the row.
+    Key blockTerm[kBlocks][kSeedCount];
+    for (int block = 0; block < kBlocks; ++block)
+        for (int k = 0; k < kSeedCount; ++k) blockTerm[block][k] = rowTerm[k] - tables.blockSlope[block][k];
+
     for (int block = 0; block < kBlocks; ++block) {
         const Key x0 = block * kBlock;
         KeyVector best[kBlockVectors];
-        const KeyVector first = KeyVector{} + (rowTerm[0] - tables.slope[0] * x0);
+        const KeyVector first = KeyVector{} + blockTerm[block][0];
 #pragma GCC unroll 8
         for (int v = 0; v < kBlockVectors; ++v) best[v] = tables.offset[0][v] + first;
         for (int k = 1; k < kSeedCount; ++k) {
-            const KeyVector term = KeyVector{} + (rowTerm[k] - tables.slope[k] * x0);
+            const KeyVector term = KeyVector{} + blockTerm[block][k];
 #pragma GCC unroll 8
             for (int v = 0; v < kBlockVectors; ++v) {
                 const KeyVector candidate = tables.offset[k][v] + term;
@@ -147,9 +152,9 @@ void DrawField(const CSeeds& seeds, float radius)
     CColor colors[kSeedCount];
     for (std::size_t k = 0; k < seeds.size(); ++k) {
         colors[k] = seeds[k].color;
-        tables.slope[k] = 64 * seeds[k].x;
-        for (int j = 0; j < kBlock; ++j)
-            tables.offset[k][j / kLanes][j % kLanes] = static_cast<Key>(k) - tables.slope[k] * j;
+        const Key slope = 64 * seeds[k].x;
+        for (int block = 0; block < kBlocks; ++block) tables.blockSlope[block][k] = slope * block * kBlock;
+        for (int j = 0; j < kBlock; ++j) tables.offset[k][j / kLanes][j % kLanes] = static_cast<Key>(k) - slope * j;
     }
     for (int x = 0; x < kFieldWidth; ++x)
         tables.square[x / kBlock][x % kBlock / kLanes][x % kLanes] = x * x << kIndexBits;
