@@ -9,11 +9,11 @@
 
 CScreen screen;
 
-void CScreen::Open(const char* title, int width_, int height_)
+void CScreen::Open(const char* title, int columns, int rows)
 {
     sdl.Init(SDL_INIT_VIDEO);
-    width = width_;
-    height = height_;
+    width = columns;
+    height = rows;
     window = sdl.CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_SHOWN);
     renderer = sdl.CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
 }

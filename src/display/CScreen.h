@@ -22,7 +22,7 @@
 
 class CScreen {
 public:
-    void Open(const char* title, int width, int height);
+    void Open(const char* title, int columns, int rows);
     void CreateBuffer();
     void Clear(CColor color);
     void Present();
