@@ -28,6 +28,21 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" || exit 1
 }
 
+# Starts Xvfb on the first free display number, logging to $1, and exports
+# DISPLAY for it; the server's process id is left in $server.
+start_virtual_display() {
+    local displayfd number
+    exec {displayfd}<> <(:)
+    Xvfb -displayfd "$displayfd" -screen 0 800x600x24 -nolisten tcp >"$1" 2>&1 &
+    server=$!
+    if ! read -r -t 20 -u "$displayfd" number; then
+        echo "The virtual display did not start:" >&2
+        cat "$1" >&2
+        return 1
+    fi
+    export DISPLAY=":$number"
+}
+
 # Configures (once) and builds the given targets, or everything.
 build() {
     cmake -S . -B "$BUILD_DIR" "${CMAKE_OPTIONS[@]}" >/dev/null || exit 1

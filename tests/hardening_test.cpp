@@ -14,12 +14,6 @@ namespace {
 
 using Hardening = ProgramOnX;
 
-const Frame& FinishedPicture()
-{
-    static const Frame finished = ModelFrame(SeedsFor(kFixedTime), 1e7f, BlackFrame());
-    return finished;
-}
-
 TEST_F(Hardening, MemcheckFindsNoInvalidAccessOrUninitialisedUse)
 {
 #ifdef CELLGARTH_SANITIZE

@@ -51,8 +51,7 @@ TEST_F(Program, TheFinishedPictureEqualsTheModelPixelForPixel)
     Launch launch;
     launch.delayMs = "1"; // the picture completes in seconds
     Start(launch);
-    const Frame finished = ModelFrame(SeedsFor(kFixedTime), 1e7f, BlackFrame());
-    EXPECT_TRUE(SameFrame(WaitForFrame(finished, 90s), finished, kWidth, "finished-picture"));
+    EXPECT_TRUE(SameFrame(WaitForFrame(FinishedPicture(), 90s), FinishedPicture(), kWidth, "finished-picture"));
     display.RequestClose(window);
     ExpectCleanExit();
 }
@@ -94,10 +93,6 @@ TEST_F(Program, SigtermEndsItThroughTheQuitPath)
     program->Signal(SIGTERM);
     ExpectCleanExit();
 }
-
-} // namespace
-
-namespace {
 
 // Every frame the program presents on SDL's dummy driver, saved as BMP files.
 class DummyFrames : public testing::Test {

@@ -23,6 +23,13 @@ using namespace std::chrono_literals;
 // The calendar time the shim hands the program, and so its seeds.
 constexpr unsigned kFixedTime = 1766361600;
 
+// The picture the program shows once its regions tile the window.
+inline const Frame& FinishedPicture()
+{
+    static const Frame finished = ModelFrame(SeedsFor(kFixedTime), 1e7f, BlackFrame());
+    return finished;
+}
+
 class ProgramOnX : public testing::Test {
 protected:
     struct Launch {
