@@ -1,15 +1,21 @@
-# Shared by scripts/run and scripts/test: package installs and the build.
-# Sourced, not run.
+# Shared by the scripts: package installs, the virtual display and the
+# builds. Sourced, not run.
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
-BUILD_DIR=${BUILD_DIR:-build}
 
 # What building and running the program needs. Mesa's software OpenGL gives
 # SDL an accelerated renderer on machines without a GPU.
 RUN_PACKAGES=(cmake make g++ libsdl2-dev libgl1-mesa-dri)
-# And what the tests, the benchmarks and the picture script need besides.
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb libx11-dev libxtst-dev valgrind
-    clang-tidy clang-format cppcheck imagemagick x11-utils desktop-file-utils dpkg-dev)
+# What the run command needs besides where there is no display.
+HEADLESS_PACKAGES=(xvfb imagemagick)
+# And what the tests, the benchmarks and the picture script need besides:
+# GoogleTest and Google Benchmark; Xvfb, Xlib and XTEST for the program on a
+# real X server; valgrind; clang and its tools; and for the package, CPack's
+# dependency scan (dpkg-dev, file), lintian, AppStream's and the desktop
+# entry's validators, man and hardening-check (devscripts).
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev "${HEADLESS_PACKAGES[@]}" libx11-dev libxtst-dev
+    x11-utils valgrind clang clang-tidy clang-format cppcheck desktop-file-utils appstream dpkg-dev file
+    lintian man-db devscripts)
 
 # Installs whichever of the named Debian packages are missing.
 ensure_packages() {
@@ -19,13 +25,18 @@ ensure_packages() {
     done
     ((${#missing[@]})) || return 0
     echo "Installing: ${missing[*]}"
-    local sudo=()
-    if [ "$(id -u)" -ne 0 ]; then
-        command -v sudo >/dev/null || { echo "Missing packages (${missing[*]}) and no sudo to install them." >&2; exit 1; }
-        sudo=(sudo)
+    as_root apt-get update -q || exit 1
+    DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -q --no-install-recommends "${missing[@]}" || exit 1
+}
+
+# Runs a command as root: directly when root already, through sudo otherwise.
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    else
+        command -v sudo >/dev/null || { echo "Not root, and no sudo to run: $*" >&2; exit 1; }
+        sudo DEBIAN_FRONTEND="${DEBIAN_FRONTEND:-}" "$@"
     fi
-    "${sudo[@]}" apt-get update -q || exit 1
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" || exit 1
 }
 
 # Starts Xvfb on the first free display number, logging to $1, and exports
@@ -43,8 +54,8 @@ start_virtual_display() {
     export DISPLAY=":$number"
 }
 
-# Configures (once) and builds the given targets, or everything.
-build() {
-    cmake -S . -B "$BUILD_DIR" "${CMAKE_OPTIONS[@]}" >/dev/null || exit 1
-    cmake --build "$BUILD_DIR" --parallel "$(nproc)" ${1:+--target "$@"} || exit 1
+# Configures, builds and (where the preset has tests) tests one build of
+# CMakePresets.json, using every core.
+workflow() {
+    CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) CTEST_PARALLEL_LEVEL=$(nproc) cmake --workflow --preset "$1"
 }

@@ -1,19 +1,30 @@
 #!/usr/bin/env bash
 # What a user installs and runs outside the build tree.
-#   desktop_test.sh install BUILD_DIR    cmake --install honours --prefix and DESTDIR
-#   desktop_test.sh package BUILD_DIR    the Debian package: its files and dependencies
-#   desktop_test.sh headless PROGRAM     the run command's fallback where there is no display
+#   desktop_test.sh install BUILD_DIR        cmake --install honours --prefix and DESTDIR
+#   desktop_test.sh metadata BUILD_DIR       the man page and the AppStream metadata are valid
+#   desktop_test.sh make-package BUILD_DIR   cpack makes the Debian package in BUILD_DIR/packages
+#   desktop_test.sh package-files BUILD_DIR  the package's files and dependencies
+#   desktop_test.sh lintian BUILD_DIR        lintian finds no error and no warning in it
+#   desktop_test.sh hardening BUILD_DIR      the built and the packaged program are hardened
+#   desktop_test.sh headless PROGRAM         the run command's fallback where there is no display
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# The program, entry and icon under a root; the entry must be valid and name the icon.
+app_id=org.cellgarth.Cellgarth2
+
+# The program, its man page, entry, metadata, icons, licence and changelog
+# under a root; the entry must be valid and name the icon.
 check_tree() {
     local share=$1/share bin=$1/bin
     [ -x "$bin/cellgarth2" ] || fail "no executable $bin/cellgarth2"
-    local entry=$share/applications/cellgarth2.desktop
+    [ -f "$share/man/man6/cellgarth2.6.gz" ] || fail "no man page $share/man/man6/cellgarth2.6.gz"
+    [ -f "$share/metainfo/$app_id.metainfo.xml" ] || fail "no AppStream metadata"
+    [ -f "$share/doc/cellgarth2/copyright" ] || fail "no copyright file"
+    [ -f "$share/doc/cellgarth2/changelog.gz" ] || fail "no changelog"
+    local entry=$share/applications/$app_id.desktop
     [ -f "$entry" ] || fail "no desktop entry $entry"
     desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
     grep -qx 'Name=Cellgarth 2' "$entry" || fail "the entry is not named \"Cellgarth 2\""
@@ -24,6 +35,28 @@ check_tree() {
     found=$(find "$share/icons/hicolor" -path "*/apps/$icon.png" | wc -l)
     [ "$found" -ge 1 ] || fail "no icon $icon under $share/icons/hicolor"
     [ -f "$share/icons/hicolor/48x48/apps/$icon.png" ] || fail "no 48x48 icon"
+    [ "$icon" = "$app_id" ] || fail "the icon is named $icon, not after the application's ID"
+}
+
+the_package() {
+    local deb
+    deb=$(find "$1/packages" -maxdepth 1 -name 'cellgarth2_*.deb' 2>/dev/null | head -n 1)
+    [ -n "$deb" ] || fail "no package in $1/packages (Desktop.Package makes it)"
+    echo "$deb"
+}
+
+# hardening-check's verdicts on a binary, each of which must be "yes".
+check_hardened() {
+    local report feature
+    report=$(hardening-check "$1" || true)
+    echo "$report"
+    for feature in "Position Independent Executable" "Stack protected" "Fortify Source functions" \
+        "Read-only relocations" "Immediate binding"; do
+        grep -q "^ $feature: yes" <<<"$report" || fail "$1: $feature is not on"
+    done
+    # Not required: stack-clash protection reads "unknown" when no stack frame
+    # is large enough to need a probe, and control-flow integrity stays "no"
+    # because Debian 12's start files carry no CET marking.
 }
 
 # The installed program runs: an unknown video driver gets the one-line report.
@@ -42,16 +75,44 @@ install)
     check_tree "$scratch/root$prefix"
     check_runs "$scratch/root$prefix/bin/cellgarth2"
     ;;
-package)
-    (cd "$scratch" && cpack --config "$2/CPackConfig.cmake" -B "$scratch/out" >/dev/null)
-    deb=$(find "$scratch/out" -maxdepth 1 -name 'cellgarth2_*.deb')
-    [ -n "$deb" ] || fail "cpack made no package"
+metadata)
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$here/../data/cellgarth2.6" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "man reports: $warnings"
+    for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" ENVIRONMENT "SEE ALSO"; do
+        grep -qx "\.SH \"\?$section\"\?" "$here/../data/cellgarth2.6" || fail "the man page has no $section"
+    done
+    appstreamcli validate --no-net "$here/../data/$app_id.metainfo.xml" || fail "appstreamcli rejects the metadata"
+    desktop-file-validate "$here/../data/$app_id.desktop" || fail "desktop-file-validate rejects the entry"
+    ;;
+make-package)
+    rm -rf "$2/packages"
+    cpack --config "$2/CPackConfig.cmake" >"$scratch/cpack.log" 2>&1 || { cat "$scratch/cpack.log"; fail "cpack failed"; }
+    deb=$(the_package "$2")
+    echo "made $deb"
+    ;;
+package-files)
+    deb=$(the_package "$2")
     [ "$(dpkg-deb -f "$deb" Package)" = cellgarth2 ] || fail "wrong package name"
     depends=$(dpkg-deb -f "$deb" Depends)
     [[ $depends == *libsdl2-2.0-0* ]] || fail "no dependency on SDL's runtime library: $depends"
+    [[ $(dpkg-deb -f "$deb" Maintainer) == *"<"*@*.*">" ]] || fail "no maintainer address"
+    [ "$(dpkg-deb -f "$deb" Description | wc -l)" -ge 3 ] || fail "no extended description"
     dpkg-deb -x "$deb" "$scratch/root"
     check_tree "$scratch/root/usr"
     check_runs "$scratch/root/usr/bin/cellgarth2"
+    ;;
+lintian)
+    deb=$(the_package "$2")
+    # Errors and warnings fail; info and pedantic tags are printed only.
+    lintian --info --display-info --pedantic "$deb" | tee "$scratch/lintian.log" || true
+    ! grep -q '^[EW]: ' "$scratch/lintian.log" || fail "lintian reports errors or warnings"
+    lintian --fail-on error,warning "$deb" >/dev/null || fail "lintian fails the package"
+    ;;
+hardening)
+    check_hardened "$2/cellgarth2"
+    deb=$(the_package "$2")
+    dpkg-deb -x "$deb" "$scratch/root"
+    check_hardened "$scratch/root/usr/bin/cellgarth2"
     ;;
 headless)
     out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$here/../scripts/run-headless" "$2" 3 \

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ctime>
 #include <initializer_list>
 #include <ostream>
@@ -91,7 +92,10 @@ TEST_P(FieldAgainstModel, EveryPixelMatches)
 {
     const FieldCase& c = GetParam();
     for (const float radius : c.radii) {
-        const std::string name = std::string(c.name) + "-r" + std::to_string(static_cast<long>(radius));
+        // %g names any radius, however large, without converting it to an integer.
+        char label[32];
+        std::snprintf(label, sizeof label, "-r%g", static_cast<double>(radius));
+        const std::string name = c.name + std::string(label);
         EXPECT_TRUE(DrawsAsModel(c.seeds, radius, PatternFrame(), name));
         EXPECT_TRUE(DrawsAsModel(c.seeds, radius, BlackFrame(), name + "-black"));
     }

@@ -44,13 +44,14 @@ constexpr int kBlocks = kFieldWidth / kBlock;
 static_assert(kFieldWidth % kBlock == 0, "rows split into whole blocks");
 typedef Key KeyVector __attribute__((vector_size(kLanes * sizeof(Key))));
 
-// The row kernel is built for AVX2 and for baseline x86-64, and the loader
-// picks the one the processor can run. A baseline-only build lets the tests
-// check the baseline code on machines that have AVX2.
-#ifdef CELLGARTH_BASELINE_ONLY
-#define CELLGARTH_ROW_KERNEL
-#else
+// On x86-64 the row kernel is built for AVX2 and for the baseline, and the
+// loader picks the one the processor can run; a baseline-only build lets the
+// tests check the baseline code on machines that have AVX2. Elsewhere the
+// compiler's own vector code for the target is the only kernel.
+#if defined(__x86_64__) && !defined(CELLGARTH_BASELINE_ONLY)
 #define CELLGARTH_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define CELLGARTH_ROW_KERNEL
 #endif
 
 // What the search needs of the seeds, made once per call.

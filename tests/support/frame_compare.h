@@ -1,11 +1,13 @@
 // Exact frame comparison for tests: on a mismatch it says how many pixels
 // differ and where the first one is, and writes both frames as PPM files
-// into the test's working directory for a person to open.
+// for a person to open, into the test binary's own folder in the build tree
+// (CELLGARTH_DUMP_DIR), whatever directory the test was started from.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -31,11 +33,14 @@ inline testing::AssertionResult SameFrame(const std::vector<std::uint32_t>& actu
         if (actual[i] != expected[i] && differing++ == 0) first = i;
     }
     if (differing == 0) return testing::AssertionSuccess();
-    WritePpm(name + "-actual.ppm", actual, width);
-    WritePpm(name + "-expected.ppm", expected, width);
+    const std::filesystem::path directory = CELLGARTH_DUMP_DIR;
+    std::filesystem::create_directories(directory);
+    const std::string actualPath = (directory / (name + "-actual.ppm")).string();
+    const std::string expectedPath = (directory / (name + "-expected.ppm")).string();
+    WritePpm(actualPath, actual, width);
+    WritePpm(expectedPath, expected, width);
     const auto w = static_cast<std::size_t>(width);
     return testing::AssertionFailure() << name << ": " << differing << " pixels differ, the first at (" << first % w
                                        << ", " << first / w << "): 0x" << std::hex << actual[first] << " instead of 0x"
-                                       << expected[first] << "; see " << name << "-actual.ppm and " << name
-                                       << "-expected.ppm";
+                                       << expected[first] << "; see " << actualPath << " and " << expectedPath;
 }

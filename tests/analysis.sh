@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Static analysis and formatting over the project's own sources.
+#   analysis.sh format|tidy|cppcheck SOURCE_DIR BUILD_DIR
+# The files are listed here, not matched by a pattern, and a check with no
+# file to look at fails: it must never pass having checked nothing.
+set -euo pipefail
+kind=$1 source=$2 build=$3
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+mapfile -d '' sources < <(find "$source/src" "$source/tests" "$source/bench" -type f \
+    \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
+mapfile -d '' units < <(printf '%s\0' "${sources[@]}" | grep -z '\.cpp$' || true)
+((${#sources[@]})) || fail "no source files under $source"
+[ -s "$build/compile_commands.json" ] || fail "no $build/compile_commands.json"
+jobs=$(nproc)
+
+case $kind in
+format)
+    clang-format --dry-run -Werror "${sources[@]}"
+    echo "clang-format: ${#sources[@]} files formatted as .clang-format asks"
+    ;;
+tidy)
+    # Only the files the build compiles; a unit missing from the compile
+    # commands is an error, not a pass. Headers are checked through them.
+    compiled=()
+    for unit in "${units[@]}"; do
+        grep -qF "\"file\": \"$unit\"" "$build/compile_commands.json" && compiled+=("$unit")
+    done
+    ((${#compiled[@]})) || fail "none of the ${#units[@]} units is in $build/compile_commands.json"
+    # GCC-only warning flags in the compile commands mean nothing to clang.
+    printf '%s\0' "${compiled[@]}" | xargs -0 -n 1 -P "$jobs" \
+        clang-tidy --quiet -p "$build" --extra-arg=-Wno-unknown-warning-option
+    echo "clang-tidy: ${#compiled[@]} units checked, no finding"
+    ;;
+cppcheck)
+    cppcheck --project="$build/compile_commands.json" --file-filter="$source/*" --library=googletest \
+        --library=sdl --enable=warning,performance,portability --inline-suppr \
+        --suppress=missingIncludeSystem --error-exitcode=1 -j "$jobs" >"$build/cppcheck.log" 2>&1 ||
+        { cat "$build/cppcheck.log" >&2; fail "cppcheck found faults"; }
+    checked=$(grep -c '^Checking ' "$build/cppcheck.log" || true)
+    [ "$checked" -ge 1 ] || { cat "$build/cppcheck.log" >&2; fail "cppcheck checked no file"; }
+    echo "cppcheck: $checked files checked, no finding"
+    ;;
+*) fail "unknown check $kind" ;;
+esac
