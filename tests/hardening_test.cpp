@@ -24,8 +24,8 @@ TEST_F(Hardening, MemcheckFindsNoInvalidAccessOrUninitialisedUse)
     launch.wrapper = {VALGRIND_PATH,         "--tool=memcheck", "--error-exitcode=97",
                       "--track-origins=yes", "--leak-check=no", suppressions};
     launch.windowTimeout = 180s;
-    Start(launch);
-    ASSERT_TRUE(WaitForPresents(40, 300s)) << "only " << Presents() << " frames presented";
+    ASSERT_NO_FATAL_FAILURE(Start(launch));
+    ASSERT_TRUE(WaitForPresents(40, 300s));
     display.RequestClose(window);
     ExpectCleanExit(300s);
     EXPECT_NE(program->Stderr().find("ERROR SUMMARY: 0 errors"), std::string::npos) << program->Stderr();
@@ -35,10 +35,10 @@ TEST_F(Hardening, ALongRunKeepsItsMemoryFlatAndItsFinishedPicture)
 {
     Launch launch;
     launch.delayMs = "1";
-    Start(launch);
+    ASSERT_NO_FATAL_FAILURE(Start(launch));
     std::vector<long> resident;
     for (const long frames : {200L, 600L, 1000L, 1400L}) {
-        ASSERT_TRUE(WaitForPresents(frames, 120s)) << "only " << Presents() << " frames presented";
+        ASSERT_TRUE(WaitForPresents(frames, 120s));
         resident.push_back(ResidentKiB());
         if (frames >= 1000) {
             EXPECT_TRUE(SameFrame(Capture(), FinishedPicture(), kFieldWidth, "long-run-" + std::to_string(frames)));
@@ -59,14 +59,17 @@ TEST_F(Hardening, AFloodOfInputAheadOfTheCloseRequestDrainsAndEndsWithStatusZero
 {
     Launch launch;
     launch.delayMs = "1";
-    Start(launch);
+    ASSERT_NO_FATAL_FAILURE(Start(launch));
     const char* const keys[] = {"a", "Escape", "space", "Return", "q", "F1"};
     for (int i = 0; i < 3000; ++i) {
-        display.MovePointer(50 + i * 7 % 540, 40 + i * 13 % 400);
+        display.MovePointer(window, 50 + i * 7 % 540, 40 + i * 13 % 400);
         if (i % 5 == 0) display.TapKey(keys[i / 5 % 6]);
     }
     display.RequestClose(window);
     ExpectCleanExit(120s);
+    // The flood reached the program and drained one event a frame ahead of
+    // the close request: at least one poll for every pointer move.
+    EXPECT_TRUE(TookOneEventAFrameAheadOfTheQuit(3000));
 }
 
 TEST_F(Hardening, ManyLongArgumentsChangeNothing)
@@ -76,7 +79,7 @@ TEST_F(Hardening, ManyLongArgumentsChangeNothing)
     for (int i = 0; i < 1000; ++i)
         launch.args.push_back(i % 2 == 0 ? std::string(1000, static_cast<char>('a' + i % 26))
                                          : "--option=\"$(touch /tmp/x)\";%s%n\\" + std::to_string(i));
-    Start(launch);
+    ASSERT_NO_FATAL_FAILURE(Start(launch));
     EXPECT_TRUE(SameFrame(WaitForFrame(FinishedPicture(), 90s), FinishedPicture(), kFieldWidth, "many-arguments"));
     display.RequestClose(window);
     ExpectCleanExit();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -23,25 +24,33 @@ using Program = ProgramOnX;
 
 TEST_F(Program, OpensA640By480WindowShowingTheModelsFrameDuringGrowth)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     int width = 0;
     int height = 0;
-    display.Size(window, width, height);
+    ASSERT_TRUE(display.Size(window, width, height)) << "the window has gone";
     EXPECT_EQ(width, kWidth);
     EXPECT_EQ(height, kHeight);
 
-    // A capture may fall between two frames' updates; a few are taken and
-    // one of them must be a whole frame of the growth.
-    const CSeeds seeds = SeedsFor(kFixedTime);
-    int matchedRadius = 0;
-    for (int attempt = 0; attempt < 5 && matchedRadius == 0; ++attempt) {
-        std::this_thread::sleep_for(300ms);
-        const Frame shown = Capture();
-        for (int radius = 1; radius <= 300 && matchedRadius == 0; ++radius)
-            if (shown == ModelFrame(seeds, static_cast<float>(radius), BlackFrame())) matchedRadius = radius;
+    // Stopped in its pause a few frames in, the program has presented a whole
+    // frame and started no other, so the window holds exactly that frame.
+    ASSERT_TRUE(WaitForPresents(5, 20s));
+    long presented = 0;
+    for (int attempt = 0; attempt < 50 && presented == 0; ++attempt) {
+        program->Signal(SIGSTOP);
+        std::this_thread::sleep_for(20ms); // the stop takes effect
+        const std::vector<TracedCall> trace = Trace();
+        if (!trace.empty() && trace.back().call.rfind("SDL_Delay", 0) == 0)
+            presented = std::count_if(trace.begin(), trace.end(),
+                                      [](const TracedCall& c) { return c.call == "SDL_RenderPresent"; });
+        else
+            program->Signal(SIGCONT);
     }
-    EXPECT_GT(matchedRadius, 0) << "no capture equals the model's frame for any radius up to 300";
-    EXPECT_LT(matchedRadius, 300) << "the picture was expected to be still growing";
+    ASSERT_GT(presented, 0) << "the program was never caught in its pause";
+    const Frame shown = Capture();
+    program->Signal(SIGCONT);
+    EXPECT_TRUE(SameFrame(shown, ModelFrame(SeedsFor(kFixedTime), static_cast<float>(presented), BlackFrame()), kWidth,
+                          "growth-frame-" + std::to_string(presented)));
+    EXPECT_LT(presented, 300) << "the picture was expected to be still growing";
     display.RequestClose(window);
     ExpectCleanExit();
 }
@@ -50,7 +59,7 @@ TEST_F(Program, TheFinishedPictureEqualsTheModelPixelForPixel)
 {
     Launch launch;
     launch.delayMs = "1"; // the picture completes in seconds
-    Start(launch);
+    ASSERT_NO_FATAL_FAILURE(Start(launch));
     EXPECT_TRUE(SameFrame(WaitForFrame(FinishedPicture(), 90s), FinishedPicture(), kWidth, "finished-picture"));
     display.RequestClose(window);
     ExpectCleanExit();
@@ -71,13 +80,16 @@ TEST_P(CloseRequest, EndsTheProgramWithStatusZeroAndNoOutput)
     const CloseCase& c = GetParam();
     Launch launch;
     launch.args = c.args;
-    Start(launch);
+    ASSERT_NO_FATAL_FAILURE(Start(launch));
     for (int i = 0; i < c.inputAhead; ++i) {
-        display.MovePointer(100 + i % 300, 100 + i % 200);
+        display.MovePointer(window, 100 + i % 300, 100 + i % 200);
         if (i % 4 == 0) display.TapKey(i % 8 == 0 ? "Escape" : "a");
     }
     display.RequestClose(window);
     ExpectCleanExit();
+    // Every pointer move reached the queue and took a frame's poll before the
+    // close request did; the keys add more.
+    EXPECT_TRUE(TookOneEventAFrameAheadOfTheQuit(c.inputAhead));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Program, SigtermEndsItThroughTheQuitPath)
 {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     program->Signal(SIGTERM);
     ExpectCleanExit();
 }

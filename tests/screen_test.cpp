@@ -1,10 +1,14 @@
 // CScreen against SDL's dummy video driver and software renderer: the buffer,
 // its indexing, presenting, clearing in both modes and closing.
 #include "display/CScreen.h"
+#include "support/trace.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -15,7 +19,9 @@ namespace {
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 
-// What the renderer's current target holds, as packed ARGB8888 values.
+// What the renderer's current target holds, as packed ARGB8888 values. The
+// target must be a texture (see DrawIntoTexture): the window's back buffer
+// is undefined after SDL_RenderPresent, a target texture keeps what was drawn.
 std::vector<std::uint32_t> ReadTarget(SDL_Renderer* renderer, int width, int height)
 {
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
@@ -46,9 +52,21 @@ protected:
     void SetUp() override { s.Open("screen test", kWidth, kHeight); }
     void TearDown() override
     {
+        if (target != nullptr && s.renderer != nullptr) SDL_SetRenderTarget(s.renderer, nullptr);
         if (s.renderer != nullptr) s.Close();
     }
+
+    // Points the renderer at a texture of the window's size, so that what a
+    // Present draws can be read back afterwards. The renderer frees it.
+    void DrawIntoTexture()
+    {
+        target = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kWidth, kHeight);
+        ASSERT_NE(target, nullptr) << SDL_GetError();
+        ASSERT_EQ(SDL_SetRenderTarget(s.renderer, target), 0) << SDL_GetError();
+    }
+
     CScreen s;
+    SDL_Texture* target = nullptr;
 };
 
 TEST_F(Screen, OpenMakesAWindowOfTheGivenSizeAndTitle)
@@ -76,6 +94,7 @@ TEST_F(Screen, CreateBufferZeroesEveryCellInAllFourChannels)
 TEST_F(Screen, ClearInBufferModeFillsTheBufferAndLeavesTheRendererAlone)
 {
     s.CreateBuffer();
+    ASSERT_NO_FATAL_FAILURE(DrawIntoTexture());
     s.Clear(CColor(10, 20, 30, 255));
     s.Present();
     SDL_SetRenderDrawColor(s.renderer, 1, 2, 3, 4);
@@ -86,7 +105,7 @@ TEST_F(Screen, ClearInBufferModeFillsTheBufferAndLeavesTheRendererAlone)
     Uint8 r = 0, g = 0, b = 0, a = 0;
     SDL_GetRenderDrawColor(s.renderer, &r, &g, &b, &a);
     EXPECT_EQ((std::vector<int>{r, g, b, a}), (std::vector<int>{1, 2, 3, 4}));
-    EXPECT_EQ(SDL_GetRenderTarget(s.renderer), nullptr);
+    EXPECT_EQ(SDL_GetRenderTarget(s.renderer), target);
     // The window still shows the earlier frame until the next Present.
     for (std::uint32_t shown : ReadTarget(s.renderer, kWidth, kHeight))
         ASSERT_EQ(shown, CColor(10, 20, 30, 255).Packed());
@@ -94,6 +113,7 @@ TEST_F(Screen, ClearInBufferModeFillsTheBufferAndLeavesTheRendererAlone)
 
 TEST_F(Screen, ClearInDirectModeClearsTheRendererWithEachChannel)
 {
+    ASSERT_NO_FATAL_FAILURE(DrawIntoTexture());
     s.Clear(CColor(12, 34, 56, 255));
     Uint8 r = 0, g = 0, b = 0, a = 0;
     SDL_GetRenderDrawColor(s.renderer, &r, &g, &b, &a);
@@ -105,6 +125,7 @@ TEST_F(Screen, ClearInDirectModeClearsTheRendererWithEachChannel)
 TEST_F(Screen, PresentShowsExactlyWhatTheBufferHolds)
 {
     s.CreateBuffer();
+    ASSERT_NO_FATAL_FAILURE(DrawIntoTexture());
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) s.SetPixel(x, y, Pattern(s.Index(x, y)));
     s.Present();
@@ -182,24 +203,49 @@ INSTANTIATE_TEST_SUITE_P(Cells, OutOfBuffer,
                                          std::pair{INT_MIN, INT_MIN}, std::pair{INT_MAX, 0}, std::pair{0, INT_MIN},
                                          std::pair{INT_MIN, 1}));
 
-TEST_F(Screen, CloseInBufferModeReleasesEverythingAndShutsSdlDown)
+struct CloseCase {
+    const char* label;
+    bool buffered;                      // CreateBuffer before Close
+    std::vector<std::string> expected; // the calls traced from just before CreateBuffer on
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.label; }
+
+class CloseReleases : public Screen, public testing::WithParamInterface<CloseCase> {};
+
+// The test shim, linked into this binary, records the calls while
+// SHIM_TRACE_FILE is set. A renderer frees its textures itself, so only the
+// trace shows whether Close destroyed the texture it owns.
+TEST_P(CloseReleases, WhatItOwnsInTheReverseOrderOfCreationEachOnce)
 {
-    s.CreateBuffer();
+    const CloseCase& c = GetParam();
+    char path[] = "/tmp/cellgarth2-trace-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    setenv("SHIM_TRACE_FILE", path, 1);
+    if (c.buffered) s.CreateBuffer();
     SDL_ClearError();
     s.Close();
+    unsetenv("SHIM_TRACE_FILE");
+    const std::vector<TracedCall> trace = ReadTrace(path);
+    std::remove(path);
+
+    EXPECT_EQ(CallNames(trace), c.expected);
     EXPECT_EQ(s.pixels, nullptr);
     EXPECT_EQ(s.texture, nullptr);
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
-    EXPECT_STREQ(SDL_GetError(), "");
-}
-
-TEST_F(Screen, CloseInDirectModeDestroysNoTexture)
-{
-    SDL_ClearError();
-    s.Close();
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
     // Destroying a texture that was never made would leave "Invalid texture" here.
     EXPECT_STREQ(SDL_GetError(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    BothModes, CloseReleases,
+    testing::Values(CloseCase{"BufferMode",
+                              true,
+                              {"SDL_CreateTexture", "new[] " + std::to_string(kWidth * kHeight * 4), "delete[]",
+                               "SDL_DestroyTexture", "SDL_DestroyRenderer", "SDL_DestroyWindow", "SDL_Quit"}},
+                    CloseCase{"DirectMode", false, {"SDL_DestroyRenderer", "SDL_DestroyWindow", "SDL_Quit"}}),
+    [](const testing::TestParamInfo<CloseCase>& param) { return std::string(param.param.label); });
 
 } // namespace

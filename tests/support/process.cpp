@@ -25,6 +25,18 @@ std::string TempPath(const char* tag)
     return path;
 }
 
+// A file descriptor closed when it goes out of scope.
+struct Descriptor {
+    explicit Descriptor(int opened) : fd(opened) {}
+    ~Descriptor()
+    {
+        if (fd >= 0) close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int fd;
+};
+
 } // namespace
 
 std::string ReadFile(const std::string& path)
@@ -35,8 +47,22 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
-Child::Child(const std::string& path, const Options& options) : outPath(TempPath("out")), errPath(TempPath("err"))
+Child::Child(const std::string& path, const Options& options)
 {
+    // A constructor that throws runs no destructor: whatever was made before
+    // the failure is undone here.
+    try {
+        Start(path, options);
+    } catch (...) {
+        Release();
+        throw;
+    }
+}
+
+void Child::Start(const std::string& path, const Options& options)
+{
+    outPath = TempPath("out");
+    errPath = TempPath("err");
     std::map<std::string, std::optional<std::string>> changes = options.environment;
     // Libraries the test run asks to keep loaded in every program under test
     // (the sanitizer run keeps the GL driver mapped until exit this way, so
@@ -66,39 +92,40 @@ Child::Child(const std::string& path, const Options& options) : outPath(TempPath
     envp.push_back(nullptr);
 
     // Opened before the fork: the child may only make async-signal-safe calls.
-    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const int out = open(outPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    const int err = open(errPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (in < 0 || out < 0 || err < 0) throw std::runtime_error("cannot open the child's standard files");
+    const Descriptor in(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    const Descriptor out(open(outPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    const Descriptor err(open(errPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (in.fd < 0 || out.fd < 0 || err.fd < 0) throw std::runtime_error("cannot open the child's standard files");
     const pid_t parent = getpid();
     pid = fork();
     if (pid == 0) {
         // The child ends with the test, even when the test process dies first.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) _exit(127);
-        dup2(in, STDIN_FILENO);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
+        dup2(in.fd, STDIN_FILENO);
+        dup2(out.fd, STDOUT_FILENO);
+        dup2(err.fd, STDERR_FILENO);
         if (options.passFd >= 0) dup2(options.passFd, 3);
         if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(127);
         execve(path.c_str(), argv.data(), envp.data());
         _exit(127);
     }
-    close(in);
-    close(out);
-    close(err);
     if (pid < 0) throw std::runtime_error("cannot start " + path + ": " + std::strerror(errno));
 }
 
-Child::~Child()
+// Ends a child still running and removes its files.
+void Child::Release()
 {
-    if (Running()) {
+    if (pid > 0 && Running()) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
+        ended = true;
     }
-    unlink(outPath.c_str());
-    unlink(errPath.c_str());
+    if (!outPath.empty()) unlink(outPath.c_str());
+    if (!errPath.empty()) unlink(errPath.c_str());
 }
+
+Child::~Child() { Release(); }
 
 bool Child::Running()
 {

@@ -37,6 +37,9 @@ public:
     std::string Stderr() const;
 
 private:
+    void Start(const std::string& path, const Options& options);
+    void Release();
+
     pid_t pid = -1;
     int status = 0;
     bool ended = false;

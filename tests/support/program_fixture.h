@@ -4,6 +4,7 @@
 
 #include "support/literal_field.h"
 #include "support/process.h"
+#include "support/trace.h"
 #include "support/xdisplay.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -30,6 +32,30 @@ inline const Frame& FinishedPicture()
     return finished;
 }
 
+// A folder of its own in /tmp for one test's files, removed with it.
+class ScratchDirectory {
+public:
+    ScratchDirectory()
+    {
+        char pattern[] = "/tmp/cellgarth2-test-XXXXXX";
+        if (mkdtemp(pattern) != nullptr) path = pattern;
+    }
+    ~ScratchDirectory()
+    {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    std::string File(const std::string& name) const { return path + "/" + name; }
+
+private:
+    std::string path;
+};
+
+// Every test starts the program with ASSERT_NO_FATAL_FAILURE(Start(...)), so
+// that a failed start ends the test at once instead of going on without a window.
 class ProgramOnX : public testing::Test {
 protected:
     struct Launch {
@@ -45,7 +71,8 @@ protected:
         options.environment = {{"DISPLAY", display.Name()},         {"SDL_VIDEODRIVER", "x11"},
                                {"SDL_RENDER_DRIVER", std::nullopt}, {"SDL_VIDEO_DUMMY_SAVE_FRAMES", std::nullopt},
                                {"LD_PRELOAD", SHIM_PATH},           {"SHIM_TIME", std::to_string(kFixedTime)},
-                               {"SHIM_PRESENTS_FILE", presentsFile}};
+                               {"SHIM_PRESENTS_FILE", presentsFile},
+                               {"SHIM_TRACE_FILE", traceFile}};
         if (launch.delayMs != nullptr) options.environment["SHIM_DELAY_MS"] = launch.delayMs;
         std::string path = CELLGARTH2_PATH;
         if (!launch.wrapper.empty()) {
@@ -57,8 +84,8 @@ protected:
         program = std::make_unique<Child>(path, options);
         // SDL may replace its first window when the renderer needs OpenGL;
         // once a frame is presented the window is the one that stays.
-        const bool presented = WaitForPresents(1, launch.windowTimeout);
-        window = presented ? display.WaitForWindow("Cellgarth 2", 5s) : 0;
+        ASSERT_TRUE(WaitForPresents(1, launch.windowTimeout));
+        window = display.WaitForWindow("Cellgarth 2", 5s, [this] { return program->Running(); });
         ASSERT_NE(window, 0u) << "no window titled \"Cellgarth 2\"; the program " << program->Describe() << "\n"
                               << program->Stdout() << program->Stderr();
     }
@@ -74,12 +101,13 @@ protected:
 
     Frame Capture() { return display.Capture(window, kFieldWidth, kFieldHeight); }
 
-    // Captures until the window shows expected or the timeout passes; returns the last capture.
+    // Captures until the window shows expected, the program ends or the
+    // timeout passes; returns the last capture.
     Frame WaitForFrame(const Frame& expected, std::chrono::seconds timeout)
     {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         Frame shown = Capture();
-        while (shown != expected && std::chrono::steady_clock::now() < deadline) {
+        while (shown != expected && program->Running() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(100ms);
             shown = Capture();
         }
@@ -95,15 +123,46 @@ protected:
         return count;
     }
 
-    // Waits until at least count frames are presented; false after the timeout.
-    bool WaitForPresents(long count, std::chrono::seconds timeout) const
+    // Waits until at least count frames are presented. Fails at once, saying
+    // so, when the program has ended, and after the timeout otherwise.
+    testing::AssertionResult WaitForPresents(long count, std::chrono::seconds timeout) const
     {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (Presents() < count) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
+            if (!program->Running())
+                return testing::AssertionFailure() << "the program " << program->Describe() << " after "
+                                                   << Presents() << " of " << count << " frames\n"
+                                                   << program->Stdout() << program->Stderr();
+            if (std::chrono::steady_clock::now() > deadline)
+                return testing::AssertionFailure() << "only " << Presents() << " of " << count << " frames in "
+                                                   << timeout.count() << " s";
             std::this_thread::sleep_for(10ms);
         }
-        return true;
+        return testing::AssertionSuccess();
+    }
+
+    // The calls the program made so far (see the shim's SHIM_TRACE_FILE).
+    std::vector<TracedCall> Trace() const { return ReadTrace(traceFile); }
+
+    // The trace shows one poll a frame, at least atLeast of them taking an
+    // event ahead of the one that took the quit request.
+    testing::AssertionResult TookOneEventAFrameAheadOfTheQuit(long atLeast) const
+    {
+        long taken = 0;
+        bool polledThisFrame = false;
+        for (const TracedCall& c : Trace()) {
+            if (c.call == "SDL_RenderPresent") polledThisFrame = false;
+            if (c.call.rfind("SDL_PollEvent", 0) != 0) continue;
+            if (polledThisFrame) return testing::AssertionFailure() << "two polls in one frame";
+            polledThisFrame = true;
+            if (c.call == "SDL_PollEvent quit") {
+                if (taken >= atLeast) return testing::AssertionSuccess();
+                return testing::AssertionFailure() << "only " << taken << " events were taken ahead of the quit, not "
+                                                   << atLeast;
+            }
+            if (c.call == "SDL_PollEvent event") ++taken;
+        }
+        return testing::AssertionFailure() << "no poll took the quit request";
     }
 
     // The program's resident memory in KiB.
@@ -120,10 +179,10 @@ protected:
         return -1;
     }
 
-    void TearDown() override { std::remove(presentsFile.c_str()); }
-
+    ScratchDirectory scratch;
+    const std::string presentsFile = scratch.File("presents");
+    const std::string traceFile = scratch.File("trace");
     VirtualDisplay display;
     std::unique_ptr<Child> program;
     XWindowId window = 0;
-    const std::string presentsFile = "presents-" + std::to_string(::getpid()) + ".txt";
 };

@@ -7,8 +7,17 @@
 //   SHIM_TIME=<seconds>    time() always answers this calendar time;
 //   SHIM_DELAY_MS=<ms>     SDL_Delay waits this long instead;
 //   SHIM_PRESENTS_FILE=<path>  the number of frames presented so far is kept
-//                          in that file, so a test can tell how far a run is.
-// Every other call goes on to the real function.
+//                          in that file, so a test can tell how far a run is;
+//   SHIM_TRACE_FILE=<path> every SDL call the program makes that creates,
+//                          shows, paces or releases something, and every
+//                          poll with what it took, is appended to that file
+//                          as "<microseconds> <call> [<detail>]", in order;
+//                          so are the pixel buffer's new[] and delete[];
+//   SHIM_LEAK_SURFACE=1    the first present also makes an SDL surface that
+//                          is never freed, a planted leak for the leak checker.
+// Every other call goes on to the real function. The library is preloaded
+// into the real program and linked into the in-process tests, which set the
+// variables while they run.
 #include <SDL.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -18,7 +27,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -46,49 +57,107 @@ template <typename Handle> Handle* FailWithNull(const char* name)
     return nullptr;
 }
 
+// Appends one line to the trace, when a trace is asked for. The file is
+// opened for every line, so that the trace is whole even when the process
+// ends abruptly and a test may start and stop tracing at any time.
+void Trace(const char* call, const char* detail = "")
+{
+    const char* path = std::getenv("SHIM_TRACE_FILE");
+    if (path == nullptr) return;
+    const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    char line[160];
+    const int length = std::snprintf(line, sizeof line, "%lld %s%s%s\n",
+                                     static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000, call,
+                                     *detail != '\0' ? " " : "", detail);
+    [[maybe_unused]] const ssize_t written = write(fd, line, static_cast<std::size_t>(length));
+    close(fd);
+}
+
+bool Tracing() { return std::getenv("SHIM_TRACE_FILE") != nullptr; }
+
+// The blocks handed out by new[] (nothrow) while tracing, so that their
+// delete[] can be told from any other.
+std::mutex blocksMutex;
+void* blocks[16];
+
+void RememberBlock(void* block)
+{
+    const std::lock_guard<std::mutex> lock(blocksMutex);
+    for (void*& slot : blocks)
+        if (slot == nullptr) {
+            slot = block;
+            return;
+        }
+}
+
+bool ForgetBlock(void* block)
+{
+    const std::lock_guard<std::mutex> lock(blocksMutex);
+    for (void*& slot : blocks)
+        if (slot == block && block != nullptr) {
+            slot = nullptr;
+            return true;
+        }
+    return false;
+}
+
 } // namespace
 
 extern "C" {
 
 int SDL_Init(Uint32 flags)
 {
+    Trace(__func__);
     if (Fails(__func__)) return FailWithStatus(__func__);
     return Next<decltype(&SDL_Init)>(__func__)(flags);
 }
 
 SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags)
 {
+    Trace(__func__);
     if (Fails(__func__)) return FailWithNull<SDL_Window>(__func__);
     return Next<decltype(&SDL_CreateWindow)>(__func__)(title, x, y, w, h, flags);
 }
 
 SDL_Renderer* SDL_CreateRenderer(SDL_Window* window, int index, Uint32 flags)
 {
+    Trace(__func__);
     if (Fails(__func__)) return FailWithNull<SDL_Renderer>(__func__);
     return Next<decltype(&SDL_CreateRenderer)>(__func__)(window, index, flags);
 }
 
 SDL_Texture* SDL_CreateTexture(SDL_Renderer* renderer, Uint32 format, int access, int w, int h)
 {
+    Trace(__func__);
     if (Fails(__func__)) return FailWithNull<SDL_Texture>(__func__);
     return Next<decltype(&SDL_CreateTexture)>(__func__)(renderer, format, access, w, h);
 }
 
 int SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch)
 {
+    Trace(__func__);
     if (Fails(__func__)) return FailWithStatus(__func__);
     return Next<decltype(&SDL_UpdateTexture)>(__func__)(texture, rect, pixels, pitch);
 }
 
 int SDL_RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* source, const SDL_Rect* destination)
 {
+    Trace(__func__);
     if (Fails(__func__)) return FailWithStatus(__func__);
     return Next<decltype(&SDL_RenderCopy)>(__func__)(renderer, texture, source, destination);
 }
 
 void SDL_RenderPresent(SDL_Renderer* renderer)
 {
+    Trace(__func__);
     Next<decltype(&SDL_RenderPresent)>(__func__)(renderer);
+    static const bool leak = std::getenv("SHIM_LEAK_SURFACE") != nullptr;
+    static const void* leaked =
+        leak ? Next<decltype(&SDL_CreateRGBSurface)>("SDL_CreateRGBSurface")(0, 64, 64, 32, 0, 0, 0, 0) : nullptr;
+    static_cast<void>(leaked);
     static const char* const path = std::getenv("SHIM_PRESENTS_FILE");
     static const int fd = path != nullptr ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;
     static long presents = 0;
@@ -100,8 +169,40 @@ void SDL_RenderPresent(SDL_Renderer* renderer)
 
 void SDL_Delay(Uint32 ms)
 {
+    Trace(__func__, std::to_string(ms).c_str());
     if (const char* value = std::getenv("SHIM_DELAY_MS")) ms = static_cast<Uint32>(std::strtoul(value, nullptr, 10));
     Next<decltype(&SDL_Delay)>(__func__)(ms);
+}
+
+int SDL_PollEvent(SDL_Event* event)
+{
+    const int taken = Next<decltype(&SDL_PollEvent)>(__func__)(event);
+    if (Tracing()) Trace(__func__, taken == 0 ? "empty" : event != nullptr && event->type == SDL_QUIT ? "quit" : "event");
+    return taken;
+}
+
+void SDL_DestroyTexture(SDL_Texture* texture)
+{
+    Trace(__func__);
+    Next<decltype(&SDL_DestroyTexture)>(__func__)(texture);
+}
+
+void SDL_DestroyRenderer(SDL_Renderer* renderer)
+{
+    Trace(__func__);
+    Next<decltype(&SDL_DestroyRenderer)>(__func__)(renderer);
+}
+
+void SDL_DestroyWindow(SDL_Window* window)
+{
+    Trace(__func__);
+    Next<decltype(&SDL_DestroyWindow)>(__func__)(window);
+}
+
+void SDL_Quit()
+{
+    Trace(__func__);
+    Next<decltype(&SDL_Quit)>(__func__)();
 }
 
 time_t time(time_t* out) noexcept
@@ -119,5 +220,16 @@ void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
 {
     if (Fails("new[]") && size >= (1u << 20)) return nullptr;
     using NothrowNew = void* (*)(std::size_t, const std::nothrow_t&) noexcept;
-    return Next<NothrowNew>("_ZnamRKSt9nothrow_t")(size, tag);
+    void* block = Next<NothrowNew>("_ZnamRKSt9nothrow_t")(size, tag);
+    if (Tracing() && block != nullptr) {
+        RememberBlock(block);
+        Trace("new[]", std::to_string(size).c_str());
+    }
+    return block;
+}
+
+void operator delete[](void* block) noexcept
+{
+    if (ForgetBlock(block)) Trace("delete[]");
+    Next<void (*)(void*) noexcept>("_ZdaPv")(block);
 }

@@ -48,7 +48,13 @@ VirtualDisplay::VirtualDisplay()
     options.args = {"-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"};
     options.passFd = fds[1];
     options.underTest = false;
-    server = std::make_unique<Child>(XVFB_PATH, options);
+    try {
+        server = std::make_unique<Child>(XVFB_PATH, options);
+    } catch (...) {
+        close(fds[0]);
+        close(fds[1]);
+        throw;
+    }
     close(fds[1]);
     const std::string number = ReadDisplayNumber(fds[0], std::chrono::seconds(20));
     close(fds[0]);
@@ -66,7 +72,8 @@ VirtualDisplay::~VirtualDisplay()
     server->Wait(std::chrono::seconds(5));
 }
 
-XWindowId VirtualDisplay::WaitForWindow(const std::string& title, std::chrono::milliseconds timeout)
+XWindowId VirtualDisplay::WaitForWindow(const std::string& title, std::chrono::milliseconds timeout,
+                                        const std::function<bool()>& alive)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     do {
@@ -76,7 +83,7 @@ XWindowId VirtualDisplay::WaitForWindow(const std::string& title, std::chrono::m
         XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count);
         Window found = 0;
         for (unsigned i = 0; i < count && found == 0; ++i) {
-            XWindowAttributes attributes;
+            XWindowAttributes attributes{};
             if (WindowTitle(x, children[i]) == title && XGetWindowAttributes(x, children[i], &attributes) != 0 &&
                 attributes.map_state == IsViewable)
                 found = children[i];
@@ -84,16 +91,17 @@ XWindowId VirtualDisplay::WaitForWindow(const std::string& title, std::chrono::m
         if (children != nullptr) XFree(children);
         if (found != 0) return found;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < deadline);
+    } while (alive() && std::chrono::steady_clock::now() < deadline);
     return 0;
 }
 
-void VirtualDisplay::Size(XWindowId window, int& width, int& height)
+bool VirtualDisplay::Size(XWindowId window, int& width, int& height)
 {
-    XWindowAttributes attributes;
-    XGetWindowAttributes(x, window, &attributes);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(x, window, &attributes) == 0) return false;
     width = attributes.width;
     height = attributes.height;
+    return true;
 }
 
 std::vector<std::uint32_t> VirtualDisplay::Capture(XWindowId window, int width, int height)
@@ -123,7 +131,14 @@ void VirtualDisplay::RequestClose(XWindowId window)
     XSync(x, False);
 }
 
-void VirtualDisplay::MovePointer(int column, int row) { XTestFakeMotionEvent(x, -1, column, row, CurrentTime); }
+void VirtualDisplay::MovePointer(XWindowId window, int column, int row)
+{
+    int screenX = 0;
+    int screenY = 0;
+    Window child = 0;
+    XTranslateCoordinates(x, window, DefaultRootWindow(x), column, row, &screenX, &screenY, &child);
+    XTestFakeMotionEvent(x, -1, screenX, screenY, CurrentTime);
+}
 
 void VirtualDisplay::TapKey(const char* keysymName)
 {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,15 +26,19 @@ public:
 
     const std::string& Name() const { return name; } // for DISPLAY
 
-    // The first viewable top-level window titled title, or 0 after the timeout.
-    XWindowId WaitForWindow(const std::string& title, std::chrono::milliseconds timeout);
-    void Size(XWindowId window, int& width, int& height);
+    // The first viewable top-level window titled title; 0 after the timeout,
+    // or as soon as alive says that the window's owner has gone.
+    XWindowId WaitForWindow(const std::string& title, std::chrono::milliseconds timeout,
+                            const std::function<bool()>& alive);
+    // The window's size; false when the server knows no such window.
+    bool Size(XWindowId window, int& width, int& height);
     // The window's pixels as opaque packed ARGB8888 values, row after row.
     std::vector<std::uint32_t> Capture(XWindowId window, int width, int height);
     // A WM_PROTOCOLS client message carrying WM_DELETE_WINDOW.
     void RequestClose(XWindowId window);
     // Real input through the XTEST extension.
-    void MovePointer(int x, int y);
+    // Moves the pointer to (x, y) inside window.
+    void MovePointer(XWindowId window, int x, int y);
     void TapKey(const char* keysymName);
     void Sync();
 
