@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -84,5 +85,36 @@ TEST_F(Hardening, ManyLongArgumentsChangeNothing)
     display.RequestClose(window);
     ExpectCleanExit();
 }
+
+#ifdef CELLGARTH_SANITIZE
+// The leak checker's suppressions name only what the system's libraries keep:
+// a surface the program makes through SDL and never frees is reported.
+TEST(LeakCheck, ALeakOfTheProgramsOwnIsReported)
+{
+    ScratchDirectory scratch;
+    const std::string presents = scratch.File("presents");
+    Child::Options options;
+    options.environment = {{"SDL_VIDEODRIVER", "dummy"},
+                           {"SDL_RENDER_DRIVER", "software"},
+                           {"LD_PRELOAD", SHIM_PATH},
+                           {"SHIM_LEAK_SURFACE", "1"},
+                           {"SHIM_PRESENTS_FILE", presents}};
+    Child program(CELLGARTH2_PATH, options);
+    long shown = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (shown < 3 && program.Running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+        std::ifstream(presents) >> shown;
+    }
+    ASSERT_GE(shown, 3) << "the program " << program.Describe() << "\n" << program.Stderr();
+    program.Signal(SIGTERM);
+    ASSERT_TRUE(program.Wait(30s));
+    EXPECT_TRUE(program.ExitedWith(99)) << program.Describe();
+    EXPECT_NE(program.Stderr().find("LeakSanitizer: detected memory leaks"), std::string::npos) << program.Stderr();
+    // SDL has no frame pointers, so the stack ends in SDL's library; a
+    // suppression of everything allocated there would hide this report.
+    EXPECT_NE(program.Stderr().find("libSDL2"), std::string::npos) << program.Stderr();
+}
+#endif
 
 } // namespace

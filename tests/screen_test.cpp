@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -231,7 +232,16 @@ TEST_P(CloseReleases, WhatItOwnsInTheReverseOrderOfCreationEachOnce)
     const std::vector<TracedCall> trace = ReadTrace(path);
     std::remove(path);
 
-    EXPECT_EQ(CallNames(trace), c.expected);
+    std::vector<std::string> expected = c.expected;
+#ifdef CELLGARTH_SANITIZE
+    // AddressSanitizer's operator new[] and delete[] stand in front of the
+    // shim's in this binary, so the buffer's calls go unseen here; the
+    // program tests see them through the preloaded shim.
+    expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                  [](const std::string& call) { return call.find("new[]") == 0 || call == "delete[]"; }),
+                   expected.end());
+#endif
+    EXPECT_EQ(CallNames(trace), expected);
     EXPECT_EQ(s.pixels, nullptr);
     EXPECT_EQ(s.texture, nullptr);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);

@@ -64,14 +64,13 @@ void Child::Start(const std::string& path, const Options& options)
     outPath = TempPath("out");
     errPath = TempPath("err");
     std::map<std::string, std::optional<std::string>> changes = options.environment;
-    // Libraries the test run asks to keep loaded in every program under test
-    // (the sanitizer run keeps the GL driver mapped until exit this way, so
-    // that LeakSanitizer can name it).
-    const char* extra = std::getenv("CELLGARTH_TEST_PRELOAD");
-    if (options.underTest && extra != nullptr && *extra != '\0') {
+#ifdef CELLGARTH_TEST_PRELOAD
+    // Libraries kept loaded in every program under test.
+    if (options.underTest) {
         auto& preload = changes["LD_PRELOAD"];
-        preload = preload ? *preload + ":" + extra : std::string(extra);
+        preload = preload ? *preload + ":" + CELLGARTH_TEST_PRELOAD : std::string(CELLGARTH_TEST_PRELOAD);
     }
+#endif
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
