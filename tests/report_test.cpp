@@ -39,9 +39,18 @@ struct ReportCase {
 
 void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
 
+// Death tests re-run the test binary for each case ("threadsafe"), since SDL
+// may have started threads. A cross build's tests run under an emulator that
+// cannot re-run the binary, and fork alone ("fast") there.
+#ifdef CELLGARTH_CROSSCOMPILING
+constexpr const char* kDeathTestStyle = "fast";
+#else
+constexpr const char* kDeathTestStyle = "threadsafe";
+#endif
+
 class Report : public testing::TestWithParam<ReportCase> {
 protected:
-    void SetUp() override { testing::GTEST_FLAG(death_test_style) = "threadsafe"; }
+    void SetUp() override { testing::GTEST_FLAG(death_test_style) = kDeathTestStyle; }
 };
 
 TEST_P(Report, PrintsOneLineAndExitsWithStatusOne)
@@ -69,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReportText, ErrorNamesTheOperationAndSdlsTextAndFlushesIt)
 {
-    testing::GTEST_FLAG(death_test_style) = "threadsafe";
+    testing::GTEST_FLAG(death_test_style) = kDeathTestStyle;
     EXPECT_EXIT(WithStdoutOnStderr([] {
                     SDL_SetError("something %s", "broke");
                     sdl.Error("CSDL::Init");
