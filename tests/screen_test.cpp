@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Cells, OutOfBuffer,
 
 struct CloseCase {
     const char* label;
-    bool buffered;                      // CreateBuffer before Close
+    bool buffered;                     // CreateBuffer before Close
     std::vector<std::string> expected; // the calls traced from just before CreateBuffer on
 };
 
@@ -237,9 +237,10 @@ TEST_P(CloseReleases, WhatItOwnsInTheReverseOrderOfCreationEachOnce)
     // AddressSanitizer's operator new[] and delete[] stand in front of the
     // shim's in this binary, so the buffer's calls go unseen here; the
     // program tests see them through the preloaded shim.
-    expected.erase(std::remove_if(expected.begin(), expected.end(),
-                                  [](const std::string& call) { return call.find("new[]") == 0 || call == "delete[]"; }),
-                   expected.end());
+    expected.erase(
+        std::remove_if(expected.begin(), expected.end(),
+                       [](const std::string& call) { return call.find("new[]") == 0 || call == "delete[]"; }),
+        expected.end());
 #endif
     EXPECT_EQ(CallNames(trace), expected);
     EXPECT_EQ(s.pixels, nullptr);
@@ -253,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
     BothModes, CloseReleases,
     testing::Values(CloseCase{"BufferMode",
                               true,
-                              {"SDL_CreateTexture", "new[] " + std::to_string(kWidth * kHeight * 4), "delete[]",
+                              {"SDL_CreateTexture", "new[] " + std::to_string(kWidth* kHeight * 4), "delete[]",
                                "SDL_DestroyTexture", "SDL_DestroyRenderer", "SDL_DestroyWindow", "SDL_Quit"}},
                     CloseCase{"DirectMode", false, {"SDL_DestroyRenderer", "SDL_DestroyWindow", "SDL_Quit"}}),
     [](const testing::TestParamInfo<CloseCase>& param) { return std::string(param.param.label); });

@@ -18,11 +18,10 @@ namespace {
 
 constexpr long kFrames = 30;
 
-const std::vector<std::string> kCreation = {"SDL_Init", "SDL_CreateWindow", "SDL_CreateRenderer",
-                                            "SDL_CreateTexture",
-                                            "new[] " + std::to_string(kFieldWidth * kFieldHeight * 4)};
-const std::vector<std::string> kRelease = {"delete[]", "SDL_DestroyTexture", "SDL_DestroyRenderer",
-                                           "SDL_DestroyWindow", "SDL_Quit"};
+const std::vector<std::string> kCreation = {"SDL_Init", "SDL_CreateWindow", "SDL_CreateRenderer", "SDL_CreateTexture",
+                                            "new[] " + std::to_string(kFieldWidth* kFieldHeight * 4)};
+const std::vector<std::string> kRelease = {"delete[]", "SDL_DestroyTexture", "SDL_DestroyRenderer", "SDL_DestroyWindow",
+                                           "SDL_Quit"};
 
 // A frame's calls, after its poll.
 const std::vector<std::string> kFrameAfterPoll = {"SDL_UpdateTexture", "SDL_RenderCopy", "SDL_RenderPresent",
@@ -68,7 +67,7 @@ TEST(FrameLoop, EachFramePollsPresentsAndPausesOnceAndTheQuitFrameStillDoes)
                            {"SHIM_TRACE_FILE", trace},
                            {"SHIM_PRESENTS_FILE", presents}};
     Child program(CELLGARTH2_PATH, options);
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     long shown = 0;
     while (shown < kFrames && program.Running() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);

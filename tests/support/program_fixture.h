@@ -68,9 +68,12 @@ protected:
     void Start(const Launch& launch)
     {
         Child::Options options;
-        options.environment = {{"DISPLAY", display.Name()},         {"SDL_VIDEODRIVER", "x11"},
-                               {"SDL_RENDER_DRIVER", std::nullopt}, {"SDL_VIDEO_DUMMY_SAVE_FRAMES", std::nullopt},
-                               {"LD_PRELOAD", SHIM_PATH},           {"SHIM_TIME", std::to_string(kFixedTime)},
+        options.environment = {{"DISPLAY", display.Name()},
+                               {"SDL_VIDEODRIVER", "x11"},
+                               {"SDL_RENDER_DRIVER", std::nullopt},
+                               {"SDL_VIDEO_DUMMY_SAVE_FRAMES", std::nullopt},
+                               {"LD_PRELOAD", SHIM_PATH},
+                               {"SHIM_TIME", std::to_string(kFixedTime)},
                                {"SHIM_PRESENTS_FILE", presentsFile},
                                {"SHIM_TRACE_FILE", traceFile}};
         if (launch.delayMs != nullptr) options.environment["SHIM_DELAY_MS"] = launch.delayMs;
@@ -130,12 +133,12 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (Presents() < count) {
             if (!program->Running())
-                return testing::AssertionFailure() << "the program " << program->Describe() << " after "
-                                                   << Presents() << " of " << count << " frames\n"
+                return testing::AssertionFailure() << "the program " << program->Describe() << " after " << Presents()
+                                                   << " of " << count << " frames\n"
                                                    << program->Stdout() << program->Stderr();
             if (std::chrono::steady_clock::now() > deadline)
-                return testing::AssertionFailure() << "only " << Presents() << " of " << count << " frames in "
-                                                   << timeout.count() << " s";
+                return testing::AssertionFailure()
+                       << "only " << Presents() << " of " << count << " frames in " << timeout.count() << " s";
             std::this_thread::sleep_for(10ms);
         }
         return testing::AssertionSuccess();
@@ -157,8 +160,8 @@ protected:
             polledThisFrame = true;
             if (c.call == "SDL_PollEvent quit") {
                 if (taken >= atLeast) return testing::AssertionSuccess();
-                return testing::AssertionFailure() << "only " << taken << " events were taken ahead of the quit, not "
-                                                   << atLeast;
+                return testing::AssertionFailure()
+                       << "only " << taken << " events were taken ahead of the quit, not " << atLeast;
             }
             if (c.call == "SDL_PollEvent event") ++taken;
         }

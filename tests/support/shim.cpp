@@ -177,7 +177,8 @@ void SDL_Delay(Uint32 ms)
 int SDL_PollEvent(SDL_Event* event)
 {
     const int taken = Next<decltype(&SDL_PollEvent)>(__func__)(event);
-    if (Tracing()) Trace(__func__, taken == 0 ? "empty" : event != nullptr && event->type == SDL_QUIT ? "quit" : "event");
+    if (Tracing())
+        Trace(__func__, taken == 0 ? "empty" : event != nullptr && event->type == SDL_QUIT ? "quit" : "event");
     return taken;
 }
 
