@@ -4,7 +4,9 @@
 # The files are listed here, not matched by a pattern, and a check with no
 # file to look at fails: it must never pass having checked nothing.
 set -euo pipefail
-kind=$1 source=$2 build=$3
+kind=$1
+source=$(cd "$2" && pwd) || exit 1
+build=$(cd "$3" && pwd) || exit 1
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 mapfile -d '' sources < <(find "$source/src" "$source/tests" "$source/bench" -type f \
@@ -37,7 +39,7 @@ cppcheck)
         --library=sdl --enable=warning,performance,portability --inline-suppr \
         --suppress=missingIncludeSystem --error-exitcode=1 -j "$jobs" >"$build/cppcheck.log" 2>&1 ||
         { cat "$build/cppcheck.log" >&2; fail "cppcheck found faults"; }
-    checked=$(grep -c '^Checking ' "$build/cppcheck.log" || true)
+    checked=$(grep '^Checking ' "$build/cppcheck.log" | awk '{ print $2 }' | sort -u | wc -l)
     [ "$checked" -ge 1 ] || { cat "$build/cppcheck.log" >&2; fail "cppcheck checked no file"; }
     echo "cppcheck: $checked files checked, no finding"
     ;;

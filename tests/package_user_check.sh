@@ -65,5 +65,8 @@ wait "$program" || status=$?
 [ ! -s program.out ] || fail "cellgarth2 printed: $(cat program.out)"
 echo "PASS: the installed cellgarth2 ran on Xvfb until a close request ended it with status 0"
 
-man -P cat cellgarth2 2>/dev/null | grep -q "coloured regions grow from random seeds" || fail "man cellgarth2 finds no page"
-echo "PASS: man cellgarth2 finds the page"
+page=$(man -w cellgarth2) || fail "man cellgarth2 finds no page"
+# man justifies its lines, so runs of spaces are squeezed before matching.
+MANWIDTH=80 man -P cat cellgarth2 2>&1 | tr -s ' ' | grep -q "coloured regions grow from random seeds" ||
+    fail "man cellgarth2 shows no such page: $(man -P cat cellgarth2 2>&1 | head -5)"
+echo "PASS: man cellgarth2 finds the page ($page)"
