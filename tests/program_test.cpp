@@ -156,8 +156,12 @@ TEST_F(DummyFrames, EachOfTheFirstFramesIsTheModelsFrameForItsRadius)
     Child program(CELLGARTH2_PATH, options);
     // The frame after the last one compared must exist, so that the last is complete.
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!std::filesystem::exists(FramePath(kFrames + 1)) && std::chrono::steady_clock::now() < deadline)
+    while (!std::filesystem::exists(FramePath(kFrames + 1)) && program.Running() &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(std::filesystem::exists(FramePath(kFrames + 1)))
+        << "frame " << kFrames + 1 << " was not saved; the program " << program.Describe() << "\n"
+        << program.Stdout();
     program.Signal(SIGTERM);
     ASSERT_TRUE(program.Wait(20s));
     EXPECT_TRUE(program.ExitedWith(0)) << program.Describe() << "\n" << program.Stderr();
