@@ -100,13 +100,7 @@ TEST(LeakCheck, ALeakOfTheProgramsOwnIsReported)
                            {"SHIM_LEAK_SURFACE", "1"},
                            {"SHIM_PRESENTS_FILE", presents}};
     Child program(CELLGARTH2_PATH, options);
-    long shown = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (shown < 3 && program.Running() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
-        std::ifstream(presents) >> shown;
-    }
-    ASSERT_GE(shown, 3) << "the program " << program.Describe() << "\n" << program.Stderr();
+    ASSERT_TRUE(WaitForPresentsIn(program, presents, 3, std::chrono::seconds(30)));
     program.Signal(SIGTERM);
     ASSERT_TRUE(program.Wait(30s));
     EXPECT_TRUE(program.ExitedWith(99)) << program.Describe();

@@ -67,13 +67,7 @@ TEST(FrameLoop, EachFramePollsPresentsAndPausesOnceAndTheQuitFrameStillDoes)
                            {"SHIM_TRACE_FILE", trace},
                            {"SHIM_PRESENTS_FILE", presents}};
     Child program(CELLGARTH2_PATH, options);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    long shown = 0;
-    while (shown < kFrames && program.Running() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
-        std::ifstream(presents) >> shown;
-    }
-    ASSERT_GE(shown, kFrames) << "the program " << program.Describe() << "\n" << program.Stdout();
+    ASSERT_TRUE(WaitForPresentsIn(program, presents, kFrames, std::chrono::seconds(30)));
     program.Signal(SIGTERM);
     ASSERT_TRUE(program.Wait(20s)) << "the program did not end after the quit request";
     EXPECT_TRUE(program.ExitedWith(0)) << program.Describe() << "\n" << program.Stderr();

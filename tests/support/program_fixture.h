@@ -54,6 +54,27 @@ private:
     std::string path;
 };
 
+// Waits until the shim's presents file counts at least count frames; fails
+// at once when the program has ended, and after the timeout otherwise.
+inline testing::AssertionResult WaitForPresentsIn(Child& program, const std::string& presentsFile, long count,
+                                                  std::chrono::seconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    long shown = 0;
+    while (shown < count) {
+        if (!program.Running())
+            return testing::AssertionFailure()
+                   << "the program " << program.Describe() << " after " << shown << " of " << count << " frames\n"
+                   << program.Stdout() << program.Stderr();
+        if (std::chrono::steady_clock::now() > deadline)
+            return testing::AssertionFailure()
+                   << "only " << shown << " of " << count << " frames in " << timeout.count() << " s";
+        std::this_thread::sleep_for(10ms);
+        std::ifstream(presentsFile) >> shown;
+    }
+    return testing::AssertionSuccess();
+}
+
 // Every test starts the program with ASSERT_NO_FATAL_FAILURE(Start(...)), so
 // that a failed start ends the test at once instead of going on without a window.
 class ProgramOnX : public testing::Test {
@@ -126,22 +147,10 @@ protected:
         return count;
     }
 
-    // Waits until at least count frames are presented. Fails at once, saying
-    // so, when the program has ended, and after the timeout otherwise.
+    // Waits until at least count frames are presented (see WaitForPresentsIn).
     testing::AssertionResult WaitForPresents(long count, std::chrono::seconds timeout) const
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (Presents() < count) {
-            if (!program->Running())
-                return testing::AssertionFailure() << "the program " << program->Describe() << " after " << Presents()
-                                                   << " of " << count << " frames\n"
-                                                   << program->Stdout() << program->Stderr();
-            if (std::chrono::steady_clock::now() > deadline)
-                return testing::AssertionFailure()
-                       << "only " << Presents() << " of " << count << " frames in " << timeout.count() << " s";
-            std::this_thread::sleep_for(10ms);
-        }
-        return testing::AssertionSuccess();
+        return WaitForPresentsIn(*program, presentsFile, count, timeout);
     }
 
     // The calls the program made so far (see the shim's SHIM_TRACE_FILE).
