@@ -59,3 +59,67 @@ start_virtual_display() {
 workflow() {
     CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) CTEST_PARALLEL_LEVEL=$(nproc) cmake --workflow --preset "$1"
 }
+
+# Unpacks Debian's source of the SDL that the Linux build uses (the version
+# of the installed libsdl2-dev) into build/sdl-source/, once, and leaves its
+# path in $SDL_SOURCE. SDL for Windows and for the web is built from it, so
+# every platform runs the same SDL and nothing but Debian's packages is
+# fetched. Where apt has no source index, one is added that names the same
+# places as the machine's own apt sources.
+sdl_source() {
+    ensure_packages libsdl2-dev dpkg-dev
+    local version unpacked
+    version=$(dpkg-query -W -f='${source:Version}' libsdl2-dev)
+    unpacked="$PWD/build/sdl-source/$version"
+    if [ ! -e "$unpacked/.unpacked" ]; then
+        if ! apt-cache showsrc libsdl2 2>/dev/null | grep -qx "Version: $version"; then
+            add_source_index || return 1
+        fi
+        rm -rf "$unpacked" && mkdir -p "$unpacked" || return 1
+        echo "Fetching Debian's source of SDL $version (apt-get source libsdl2=$version)"
+        (cd "$unpacked" && apt-get source -q "libsdl2=$version" >apt-source.log 2>&1) ||
+            { cat "$unpacked/apt-source.log" >&2; return 1; }
+        touch "$unpacked/.unpacked"
+    fi
+    SDL_SOURCE=$(find "$unpacked" -mindepth 1 -maxdepth 1 -type d -name 'libsdl2-*' | head -n 1)
+    [ -n "$SDL_SOURCE" ] || { echo "No unpacked SDL source in $unpacked" >&2; return 1; }
+}
+
+# Adds deb-src entries for exactly the places the machine's deb entries name,
+# then updates apt's lists.
+add_source_index() {
+    local list=/etc/apt/sources.list.d/cellgarth2-deb-src
+    echo "apt has no source index for SDL: adding $list.{sources,list} from the machine's own apt sources"
+    {
+        for file in /etc/apt/sources.list.d/*.sources; do
+            [ -e "$file" ] && [ "$file" != "$list.sources" ] || continue
+            sed 's/^Types:.*/Types: deb-src/' "$file"
+            echo
+        done
+    } | as_root tee "$list.sources" >/dev/null
+    cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | grep '^deb ' | sed 's/^deb /deb-src /' |
+        as_root tee "$list.list" >/dev/null
+    as_root apt-get update -q >/dev/null || return 1
+}
+
+# Builds SDL from $SDL_SOURCE for another platform and installs it into
+# build/sdl-$1/install, once; a second run finds it there. The rest of the
+# arguments are the command that runs CMake (cmake itself, or Emscripten's
+# emcmake cmake) with the platform's own options.
+build_sdl() {
+    local platform=$1
+    shift
+    local root="$PWD/build/sdl-$platform"
+    if [ -e "$root/install/.built" ]; then
+        echo "Using SDL for $platform built before, in $root/install"
+        return 0
+    fi
+    sdl_source || return 1
+    echo "Building SDL for $platform from $SDL_SOURCE (once; it is kept in $root)"
+    rm -rf "$root" && mkdir -p "$root" || return 1
+    "$@" -S "$SDL_SOURCE" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$root/install" \
+        -DSDL_TEST=OFF >"$root/configure.log" 2>&1 || { tail -n 30 "$root/configure.log" >&2; return 1; }
+    cmake --build "$root/build" --parallel "$(nproc)" >"$root/build.log" 2>&1 || { tail -n 30 "$root/build.log" >&2; return 1; }
+    cmake --install "$root/build" >"$root/install.log" 2>&1 || { tail -n 30 "$root/install.log" >&2; return 1; }
+    touch "$root/install/.built"
+}

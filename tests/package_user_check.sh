@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package as a user meets it, on a clean Debian 12 with nothing
-# of the project's but the package beside this script: apt installs it with
-# what it depends on, and the installed program, its report and its man page
-# are used as a person would use them.
+# of the project's but the package and the close helper beside this script:
+# apt installs it with what it depends on, and the installed program, its
+# report and its man page are used as a person would use them.
 set -euo pipefail
 cd "$(dirname "$0")"
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -31,32 +31,8 @@ export DISPLAY=:7
 for _ in $(seq 100); do [ -e /tmp/.X11-unix/X7 ] && break; sleep 0.1; done
 cellgarth2 >program.out 2>program.err &
 program=$!
-python3 - <<'PYTHON' || { cat program.err; fail "no close request reached a window titled \"Cellgarth 2\""; }
-import time
-from Xlib import X, display, protocol
-
-x = display.Display()
-root = x.screen().root
-def find():
-    for w in root.query_tree().children:
-        try:
-            if w.get_wm_name() == "Cellgarth 2" and w.get_attributes().map_state == X.IsViewable:
-                return w
-        except Exception:
-            pass
-for _ in range(200):
-    window = find()
-    if window:
-        break
-    time.sleep(0.1)
-else:
-    raise SystemExit("no window")
-time.sleep(1)  # a few frames on screen
-protocols = x.intern_atom("WM_PROTOCOLS")
-delete = x.intern_atom("WM_DELETE_WINDOW")
-window.send_event(protocol.event.ClientMessage(window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0])))
-x.flush()
-PYTHON
+python3 request_close.py "Cellgarth 2" --after 1 ||
+    { cat program.err; fail "no close request reached a window titled \"Cellgarth 2\""; }
 for _ in $(seq 200); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$program" 2>/dev/null && fail "cellgarth2 did not end after the close request"
 status=0

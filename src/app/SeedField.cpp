@@ -44,16 +44,6 @@ constexpr int kBlocks = kFieldWidth / kBlock;
 static_assert(kFieldWidth % kBlock == 0, "rows split into whole blocks");
 typedef Key KeyVector __attribute__((vector_size(kLanes * sizeof(Key))));
 
-// On x86-64 the row kernel is built for AVX2 and for the baseline, and the
-// loader picks the one the processor can run; a baseline-only build lets the
-// tests check the baseline code on machines that have AVX2. Elsewhere the
-// compiler's own vector code for the target is the only kernel.
-#if defined(__x86_64__) && !defined(CELLGARTH_BASELINE_ONLY)
-#define CELLGARTH_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
-#else
-#define CELLGARTH_ROW_KERNEL
-#endif
-
 // What the search needs of the seeds, made once per call.
 struct SearchTables {
     KeyVector offset[kSeedCount][kBlockVectors]; // k - 64 * x_k * j, column j of a block
@@ -65,8 +55,9 @@ struct SearchTables {
 // within reach. rowTerm[k] is 32 * (x_k^2 + (y_k - y)^2); a pixel is within
 // reach when its key is below threshold. Each block is painted right after
 // its search, so that its stores drain while the next block is searched.
-CELLGARTH_ROW_KERNEL void FillRow(const SearchTables& tables, const Key (&rowTerm)[kSeedCount], Key threshold,
-                                  const CColor (&colors)[kSeedCount], int y)
+// Always inlined, so that each kernel below is compiled for its own target.
+[[gnu::always_inline]] inline void FillRowBody(const SearchTables& tables, const Key (&rowTerm)[kSeedCount],
+                                               Key threshold, const CColor (&colors)[kSeedCount], int y)
 {
     // Every seed's constant for every block of the row.
     Key blockTerm[kBlocks][kSeedCount];
@@ -119,6 +110,36 @@ CELLGARTH_ROW_KERNEL void FillRow(const SearchTables& tables, const Key (&rowTer
     }
 }
 
+using RowKernel = void (*)(const SearchTables&, const Key (&)[kSeedCount], Key, const CColor (&)[kSeedCount], int);
+
+void FillRowBaseline(const SearchTables& tables, const Key (&rowTerm)[kSeedCount], Key threshold,
+                     const CColor (&colors)[kSeedCount], int y)
+{
+    FillRowBody(tables, rowTerm, threshold, colors, y);
+}
+
+// On x86-64 the row kernel is built a second time for AVX2, and the first
+// call of DrawField asks the processor once which of the two it can run. This
+// needs nothing of the loader, so it works on every x86-64 system. A
+// baseline-only build lets the tests check the baseline kernel on machines
+// that have AVX2. Elsewhere the compiler's own vector code for the target is
+// the only kernel.
+#if defined(__x86_64__) && !defined(CELLGARTH_BASELINE_ONLY)
+[[gnu::target("avx2")]] void FillRowAvx2(const SearchTables& tables, const Key (&rowTerm)[kSeedCount], Key threshold,
+                                         const CColor (&colors)[kSeedCount], int y)
+{
+    FillRowBody(tables, rowTerm, threshold, colors, y);
+}
+
+RowKernel ChooseRowKernel()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? FillRowAvx2 : FillRowBaseline;
+}
+#else
+RowKernel ChooseRowKernel() { return FillRowBaseline; }
+#endif
+
 // Keys below this threshold belong to pixels within the radius: d <= radius^2
 // holds for a whole d exactly when d <= floor(radius^2).
 Key PaintThreshold(float radius)
@@ -160,13 +181,14 @@ void DrawField(const CSeeds& seeds, float radius)
     for (int x = 0; x < kFieldWidth; ++x)
         tables.square[x / kBlock][x % kBlock / kLanes][x % kLanes] = x * x << kIndexBits;
     const Key threshold = PaintThreshold(radius);
+    static const RowKernel fillRow = ChooseRowKernel();
     Key rowTerm[kSeedCount];
     for (int y = 0; y < kFieldHeight; ++y) {
         for (std::size_t k = 0; k < seeds.size(); ++k) {
             const Key dy = seeds[k].y - y;
             rowTerm[k] = (seeds[k].x * seeds[k].x + dy * dy) << kIndexBits;
         }
-        FillRow(tables, rowTerm, threshold, colors, y);
+        fillRow(tables, rowTerm, threshold, colors, y);
     }
 
     // Markers, after the fill so that they cover it.

@@ -1,0 +1,55 @@
+# Windows, cross-built with mingw-w64: PE hardening, a GUI program that
+# needs SDL2.dll and Windows' own libraries alone, and a zip to unpack
+# anywhere. Included by the top-level CMakeLists.txt before the targets are
+# made; cellgarth_install() is called after them.
+
+# The C++ runtime, libgcc, winpthread and libssp are linked in, so no
+# compiler DLL ships.
+target_link_options(cellgarth2_options INTERFACE -static)
+# mingw-w64 may keep 32-byte vectors on a stack it aligns to 16 bytes only;
+# unaligned vector moves are as fast on AVX2 processors and always safe.
+target_compile_options(cellgarth2_options INTERFACE -Wa,-muse-unaligned-vector-move)
+# The linker stamps no build time into the PE header, so that the same
+# source gives the same program.
+target_link_options(cellgarth2_options INTERFACE LINKER:--no-insert-timestamp)
+
+if(CELLGARTH_HARDENING)
+  # ASLR with high-entropy addresses and DEP; the stack protector and
+  # fortification, both of which mingw-w64 implements in GCC's libssp.
+  # Left out: -fstack-clash-protection (GCC 12 for Windows fails on it with an
+  # internal error), -fcf-protection (Windows' CET needs a linker flag that
+  # binutils lacks), and -z relro/now/noexecstack (ELF options; the import
+  # table and the stack are covered by DEP here).
+  if(NOT CELLGARTH_SANITIZE)
+    target_compile_options(cellgarth2_options INTERFACE
+      $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
+  endif()
+  target_compile_options(cellgarth2_options INTERFACE -D_GLIBCXX_ASSERTIONS -fstack-protector-strong)
+  target_link_options(cellgarth2_options INTERFACE LINKER:--dynamicbase LINKER:--high-entropy-va LINKER:--nxcompat)
+  target_link_libraries(cellgarth2_options INTERFACE ssp)
+endif()
+
+# The zip: the program with SDL2.dll beside it, both licences and a read-me,
+# all at its top, so that it runs from wherever it is unpacked.
+macro(cellgarth_install)
+  get_target_property(SDL2_DLL SDL2::SDL2 IMPORTED_LOCATION_RELEASE)
+  cmake_path(GET SDL2_DLL PARENT_PATH SDL2_BIN)
+  cmake_path(GET SDL2_BIN PARENT_PATH SDL2_PREFIX)
+  install(TARGETS cellgarth2 RUNTIME DESTINATION .)
+  install(FILES ${SDL2_DLL} DESTINATION .)
+  # The texts with Windows' CR LF line ends, so that every editor shows them.
+  foreach(text IN ITEMS "LICENSE=LICENSE.txt" "data/windows/README.txt=README.txt"
+                        "${SDL2_PREFIX}/share/licenses/SDL2/LICENSE.txt=SDL2-LICENSE.txt")
+    string(REPLACE "=" ";" text "${text}")
+    list(GET text 0 source)
+    list(GET text 1 name)
+    file(READ ${source} content)
+    string(REPLACE "\r\n" "\n" content "${content}")
+    string(REPLACE "\n" "\r\n" content "${content}")
+    file(WRITE ${PROJECT_BINARY_DIR}/windows-texts/${name} "${content}")
+    install(FILES ${PROJECT_BINARY_DIR}/windows-texts/${name} DESTINATION .)
+  endforeach()
+
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME cellgarth2-${PROJECT_VERSION}-win64)
+endmacro()

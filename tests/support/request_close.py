@@ -1,0 +1,44 @@
+#!/usr/bin/python3
+"""Asks the first viewable top-level window titled TITLE on $DISPLAY to
+close, as a window manager does: a WM_PROTOCOLS client message carrying
+WM_DELETE_WINDOW. Waits up to 20 seconds for the window to appear; with
+--after SECONDS, waits that long once it is there. Exits 1 when no such
+window appears."""
+import argparse
+import time
+
+from Xlib import X, display, protocol
+
+parser = argparse.ArgumentParser()
+parser.add_argument("title")
+parser.add_argument("--after", type=float, default=0)
+options = parser.parse_args()
+
+x = display.Display()
+root = x.screen().root
+
+
+def find():
+    for window in root.query_tree().children:
+        try:
+            if window.get_wm_name() == options.title and window.get_attributes().map_state == X.IsViewable:
+                return window
+        except Exception:  # the window went away while it was looked at
+            pass
+    return None
+
+
+for _ in range(200):
+    window = find()
+    if window:
+        break
+    time.sleep(0.1)
+else:
+    raise SystemExit(f'no window titled "{options.title}"')
+time.sleep(options.after)
+protocols = x.intern_atom("WM_PROTOCOLS")
+delete = x.intern_atom("WM_DELETE_WINDOW")
+window.send_event(
+    protocol.event.ClientMessage(window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+)
+x.flush()

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The real cellgarth2.exe under Wine on a private Xvfb, as a Windows user
+# meets it: the 640 x 480 window titled "Cellgarth 2", its finished picture
+# equal to the model's for the seeds that the Windows C runtime gives, a
+# close request ending it with status 0 and nothing printed, arguments
+# ignored, and an unknown video driver giving the one-line report (with
+# Windows' CR LF) and status 1.
+# Usage: windows_program_test.sh PROGRAM.exe MODEL.exe
+# Wine's settings (WINEPREFIX, WINEPATH for SDL2.dll) come from the caller.
+set -u
+program_exe=$1
+model_exe=$2
+here=$(dirname "$0")
+wine=/usr/lib/wine/wine64
+work=$(mktemp -d /tmp/cellgarth2-wine-XXXXXX)
+cleanup() {
+    [ -n "${program:-}" ] && kill -TERM "$program" 2>/dev/null
+    [ -n "${server:-}" ] && kill -TERM "$server" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "PASS: $*"; }
+
+exec {displayfd}<> <(:)
+Xvfb -displayfd "$displayfd" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+server=$!
+read -r -t 20 -u "$displayfd" number || { cat "$work/xvfb.log"; echo "FAIL: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$number"
+
+# The seeds follow the second the program starts in, which lies between
+# these two readings of the clock.
+first=$(date +%s)
+"$wine" "$program_exe" --help -v "some file.png" >"$work/out" 2>"$work/err" &
+program=$!
+window=
+for _ in $(seq 300); do
+    window=$(xwininfo -name "Cellgarth 2" 2>/dev/null | awk '/Window id:/ { print $4 }')
+    [ -n "$window" ] && break
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.1
+done
+last=$(date +%s)
+if [ -z "$window" ]; then
+    cat "$work/err" >&2
+    echo "FAIL: no window titled \"Cellgarth 2\" appeared" >&2
+    exit 1
+fi
+pass "a window titled \"Cellgarth 2\" appeared"
+size=$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+[ "$size" = 640x480 ] && pass "it is 640 x 480" || fail "the window is $size, not 640x480"
+
+mkdir "$work/model"
+# Wine's drive Z: is the root of the file system.
+"$wine" "$model_exe" "$first" "$last" "Z:$work/model" >"$work/model.log" 2>&1 ||
+    { cat "$work/model.log"; fail "the model tool failed"; }
+# Captures until the window equals one of the model's finished pictures.
+matched=
+deadline=$((SECONDS + 90))
+while [ -z "$matched" ] && ((SECONDS < deadline)) && kill -0 "$program" 2>/dev/null; do
+    import -window "$window" "$work/capture.ppm" 2>/dev/null || break
+    for model in "$work"/model/finished-*.ppm; do
+        if [ "$(compare -metric AE "$model" "$work/capture.ppm" null: 2>&1)" = 0 ]; then
+            matched=$model
+            break
+        fi
+    done
+    [ -n "$matched" ] || sleep 0.5
+done
+if [ -n "$matched" ]; then
+    pass "the finished picture equals the model's for seed time $(basename "$matched" .ppm | cut -d- -f2)"
+else
+    cp "$work/capture.ppm" "${CELLGARTH_DUMP_DIR:-/tmp}/wine-capture.ppm" 2>/dev/null
+    fail "no capture equalled the model's finished picture for seed times $first to $last"
+fi
+
+/usr/bin/python3 "$here/support/request_close.py" "Cellgarth 2" || fail "could not ask the window to close"
+for _ in $(seq 200); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$program" 2>/dev/null; then
+    fail "the program did not end after the close request"
+else
+    status=0
+    wait "$program" || status=$?
+    program=
+    [ "$status" -eq 0 ] && pass "the close request ended it with status 0" || fail "it ended with status $status"
+    [ ! -s "$work/out" ] && pass "it printed nothing" || fail "it printed: $(cat -A "$work/out")"
+fi
+
+# An unknown video driver: SDL_Init fails, and the report is one line.
+status=0
+SDL_VIDEODRIVER=no-such-driver "$wine" "$program_exe" >"$work/out" 2>"$work/err" || status=$?
+expected=$(printf 'Error in CSDL::Init : no-such-driver not available\r\n' | od -c)
+[ "$status" -eq 1 ] && pass "an unknown driver ends it with status 1" || fail "an unknown driver gave status $status"
+[ "$(od -c <"$work/out")" = "$expected" ] && pass "with the one-line report, ended by CR LF" ||
+    fail "the report was: $(cat -A "$work/out")"
+
+exit $((failures > 0))
