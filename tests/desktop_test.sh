@@ -4,6 +4,7 @@
 #   desktop_test.sh metadata BUILD_DIR       the man page and the AppStream metadata are valid
 #   desktop_test.sh make-package BUILD_DIR   cpack makes the Debian package in BUILD_DIR/packages
 #   desktop_test.sh package-files BUILD_DIR  the package's files and dependencies
+#   desktop_test.sh package-times BUILD_DIR  every time in the package is SOURCE_DATE_EPOCH or the changelog's
 #   desktop_test.sh lintian BUILD_DIR        lintian finds no error and no warning in it
 #   desktop_test.sh hardening BUILD_DIR      the built and the packaged program are hardened
 #   desktop_test.sh headless PROGRAM         the run command's fallback where there is no display
@@ -59,6 +60,19 @@ check_hardened() {
     # because Debian 12's start files carry no CET marking.
 }
 
+# Every time a .deb stores, of its members and of the files in them, is $2
+# (seconds since the epoch).
+check_times() {
+    local deb=$1 want listing
+    want=$(TZ=UTC date -d "@$2" '+%Y-%m-%d %H:%M:%S')
+    listing=$(TZ=UTC dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --full-time;
+        dpkg-deb --ctrl-tarfile "$deb" | TZ=UTC tar -tv --full-time)
+    [ -n "$listing" ] || fail "nothing listed in $deb"
+    ! grep -v " $want " <<<"$listing" || fail "files in $deb are not dated $want"
+    want=$(TZ=UTC date -d "@$2" '+%b %e %H:%M %Y')
+    ! TZ=UTC ar tv "$deb" | grep -v " $want " || fail "members of $deb are not dated $want"
+}
+
 # The installed program runs: an unknown video driver gets the one-line report.
 check_runs() {
     local out status=0
@@ -100,6 +114,14 @@ package-files)
     dpkg-deb -x "$deb" "$scratch/root"
     check_tree "$scratch/root/usr"
     check_runs "$scratch/root/usr/bin/cellgarth2"
+    ;;
+package-times)
+    latest=$(sed -n 's/^ -- .*>  //p' "$here/../data/debian/changelog" | head -n 1)
+    check_times "$(the_package "$2")" "${SOURCE_DATE_EPOCH:-$(date -d "$latest" +%s)}"
+    # A builder's own SOURCE_DATE_EPOCH wins.
+    SOURCE_DATE_EPOCH=1000000000 cpack --config "$2/CPackConfig.cmake" -B "$scratch/own" >"$scratch/cpack.log" 2>&1 ||
+        { cat "$scratch/cpack.log"; fail "cpack failed"; }
+    check_times "$(find "$scratch/own" -maxdepth 1 -name 'cellgarth2_*.deb')" 1000000000
     ;;
 lintian)
     deb=$(the_package "$2")

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds a package twice from two copies of the source, in different
+# directories, at different times, with different umask, time zone and
+# locale, and checks that the two packages are the same bytes. On a
+# difference it names what differs: with diffoscope where it is installed,
+# otherwise member by member.
+# Usage: reproducible_test.sh SOURCE_DIR WORKFLOW PACKAGE_PATTERN [SHARED_DIR...]
+#   WORKFLOW        the CMake workflow preset that builds and packages
+#   PACKAGE_PATTERN the package's path in a copy, a shell pattern
+#   SHARED_DIR      a folder under build/ that both copies take from
+#                   SOURCE_DIR as it is, such as a prebuilt SDL
+set -u
+source_dir=$(realpath "$1")
+workflow=$2
+pattern=$3
+shift 3
+work=$(mktemp -d /tmp/cellgarth2-reproducible-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+
+# A copy of the project's files, without its builds.
+copy() {
+    mkdir -p "$1"
+    tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . | tar -C "$1" -xf - || return 1
+    local shared
+    for shared in "${@:2}"; do
+        mkdir -p "$1/$(dirname "$shared")"
+        ln -s "$source_dir/$shared" "$1/$shared"
+    done
+}
+
+# Builds the package in $1 with the given umask, time zone and locale.
+build() {
+    local tree=$1 mask=$2 zone=$3 locale=$4
+    (
+        cd "$tree" && umask "$mask" &&
+            env -u SOURCE_DATE_EPOCH TZ="$zone" LC_ALL="$locale" CMAKE_BUILD_PARALLEL_LEVEL="$(nproc)" \
+                cmake --workflow --preset "$workflow" >"$tree.log" 2>&1
+    ) || { tail -n 30 "$tree.log" >&2; echo "FAIL: the build in $tree failed" >&2; return 1; }
+}
+
+first="$work/first/cellgarth2"
+second="$work/second copy/elsewhere/src"
+copy "$first" "$@" && copy "$second" "$@" || { echo "FAIL: could not copy the source" >&2; exit 1; }
+build "$first" 022 UTC C || exit 1
+sleep 2 # a later clock for the second build
+# A zone with an odd offset, written out so that it needs no time zone data.
+build "$second" 002 "NPT-5:45" C.UTF-8 || exit 1
+
+a=$(compgen -G "$first/$pattern" | head -n 1)
+b=$(compgen -G "$second/$pattern" | head -n 1)
+[ -n "$a" ] && [ -n "$b" ] || { echo "FAIL: no package matching $pattern in both copies" >&2; exit 1; }
+if cmp -s "$a" "$b"; then
+    echo "PASS: $(basename "$a") is the same in both builds: $(sha256sum <"$a" | cut -d' ' -f1)"
+    exit 0
+fi
+echo "FAIL: $(basename "$a") differs between the two builds" >&2
+if command -v diffoscope >/dev/null; then
+    diffoscope --text - "$a" "$b" | head -n 200 >&2
+else
+    case $a in
+    *.deb) for part in -c -I; do diff <(dpkg-deb "$part" "$a") <(dpkg-deb "$part" "$b") >&2; done ;;
+    *.zip) diff <(unzip -Zl "$a") <(unzip -Zl "$b") >&2 ;;
+    esac
+fi
+exit 1
