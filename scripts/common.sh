@@ -12,10 +12,12 @@ HEADLESS_PACKAGES=(xvfb imagemagick)
 # GoogleTest and Google Benchmark; Xvfb, Xlib and XTEST for the program on a
 # real X server; valgrind; clang and its tools; and for the package, CPack's
 # dependency scan (dpkg-dev, file), lintian, AppStream's and the desktop
-# entry's validators, man and hardening-check (devscripts).
+# entry's validators, man and hardening-check (devscripts); and for native
+# Wayland, sway with its headless backend, grim for captures, Mesa's EGL and
+# Python to read sway's answers.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev "${HEADLESS_PACKAGES[@]}" libx11-dev libxtst-dev
     x11-utils valgrind clang clang-tidy clang-format cppcheck desktop-file-utils appstream dpkg-dev file
-    lintian man-db devscripts)
+    lintian man-db devscripts sway grim libegl1 libegl-mesa0 python3)
 
 # Installs whichever of the named Debian packages are missing.
 ensure_packages() {

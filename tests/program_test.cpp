@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,6 +20,16 @@ namespace {
 
 constexpr int kWidth = kFieldWidth;
 constexpr int kHeight = kFieldHeight;
+
+// A key's value in the installed desktop entry; empty when it has none.
+std::string DesktopEntryValue(const std::string& key)
+{
+    std::ifstream entry(DESKTOP_ENTRY);
+    std::string line;
+    while (std::getline(entry, line))
+        if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    return "";
+}
 
 using Program = ProgramOnX;
 
@@ -30,6 +41,8 @@ TEST_F(Program, OpensA640By480WindowShowingTheModelsFrameDuringGrowth)
     ASSERT_TRUE(display.Size(window, width, height)) << "the window has gone";
     EXPECT_EQ(width, kWidth);
     EXPECT_EQ(height, kHeight);
+    // Docks and window lists match the window to its desktop entry by this class.
+    EXPECT_EQ(display.WindowClass(window), DesktopEntryValue("StartupWMClass"));
 
     // Stopped in its pause a few frames in, the program has presented a whole
     // frame and started no other, so the window holds exactly that frame.

@@ -104,6 +104,16 @@ bool VirtualDisplay::Size(XWindowId window, int& width, int& height)
     return true;
 }
 
+std::string VirtualDisplay::WindowClass(XWindowId window)
+{
+    XClassHint hint{};
+    if (XGetClassHint(x, window, &hint) == 0) return "";
+    std::string windowClass = hint.res_class != nullptr ? hint.res_class : "";
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return windowClass;
+}
+
 std::vector<std::uint32_t> VirtualDisplay::Capture(XWindowId window, int width, int height)
 {
     std::vector<std::uint32_t> pixels;

@@ -32,6 +32,8 @@ public:
                             const std::function<bool()>& alive);
     // The window's size; false when the server knows no such window.
     bool Size(XWindowId window, int& width, int& height);
+    // The class part of the window's WM_CLASS; empty when it has none.
+    std::string WindowClass(XWindowId window);
     // The window's pixels as opaque packed ARGB8888 values, row after row.
     std::vector<std::uint32_t> Capture(XWindowId window, int width, int height);
     // A WM_PROTOCOLS client message carrying WM_DELETE_WINDOW.

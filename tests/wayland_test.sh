@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# The real program on native Wayland, with no X server: a private sway on
+# its headless backend, started here as an unprivileged user (wlroots
+# compositors refuse to run as root) and stopped at the end. The view must
+# be titled "Cellgarth 2", name the desktop entry by its app_id, be 640 x 480,
+# show the model's finished picture (grim's capture), and a close request
+# from the compositor must end the program with status 0 and nothing printed.
+# Usage: wayland_test.sh PROGRAM SHIM MODEL_TOOL DESKTOP_ENTRY SEED_TIME
+set -u
+program_path=$1
+shim=$2
+model_tool=$3
+entry=$4
+seed_time=$5
+work=$(mktemp -d /tmp/cellgarth2-wayland-XXXXXX)
+cleanup() {
+    [ -n "${program:-}" ] && kill -TERM "$program" 2>/dev/null
+    [ -n "${compositor:-}" ] && kill -TERM "$compositor" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "PASS: $*"; }
+
+# The compositor's user owns its runtime directory; a tiling compositor
+# would resize the view, so it floats.
+user=nobody
+runtime="$work/runtime"
+mkdir -m 700 "$runtime" && chown "$user:" "$runtime" && chmod 755 "$work" || exit 1
+cat >"$work/sway.config" <<'CONFIG'
+xwayland disable
+default_border none
+default_floating_border none
+for_window [title="Cellgarth 2"] floating enable
+CONFIG
+chmod 644 "$work/sway.config"
+setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups \
+    env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" WLR_BACKENDS=headless WLR_RENDERER=pixman \
+    WLR_LIBINPUT_NO_DEVICES=1 sway -c "$work/sway.config" >"$work/sway.log" 2>&1 &
+compositor=$!
+socket=
+for _ in $(seq 100); do
+    socket=$(find "$runtime" -maxdepth 1 -type s -name 'wayland-*' -printf '%f\n' | head -n 1)
+    SWAYSOCK=$(find "$runtime" -maxdepth 1 -type s -name 'sway-ipc.*' | head -n 1)
+    [ -n "$socket" ] && [ -n "$SWAYSOCK" ] && break
+    sleep 0.1
+done
+[ -n "$socket" ] || { cat "$work/sway.log"; echo "FAIL: sway did not start" >&2; exit 1; }
+export SWAYSOCK XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket"
+
+# The view titled "Cellgarth 2": "app_id width height x y", or nothing.
+view() {
+    swaymsg -r -t get_tree | /usr/bin/python3 -c '
+import json, sys
+def nodes(node):
+    yield node
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        yield from nodes(child)
+for node in nodes(json.load(sys.stdin)):
+    if node.get("name") == "Cellgarth 2" and node.get("shell") == "xdg_shell":
+        r = node["rect"]
+        print(node.get("app_id"), r["width"], r["height"], r["x"], r["y"])
+        break'
+}
+
+# The seeds are fixed by the test shim's clock; 1 ms between frames lets the
+# picture finish in seconds.
+env -u DISPLAY SDL_VIDEODRIVER=wayland LD_PRELOAD="$shim" SHIM_TIME="$seed_time" \
+    SHIM_DELAY_MS=1 "$program_path" >"$work/out" 2>"$work/err" &
+program=$!
+found=
+for _ in $(seq 200); do
+    found=$(view)
+    [ -n "$found" ] && break
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.1
+done
+if [ -z "$found" ]; then
+    cat "$work/err" "$work/sway.log" >&2
+    echo "FAIL: no xdg_shell view titled \"Cellgarth 2\" appeared" >&2
+    exit 1
+fi
+read -r app_id width height x y <<<"$found"
+pass "a native Wayland view titled \"Cellgarth 2\" appeared"
+[ "${width}x$height" = 640x480 ] && pass "its content is 640 x 480" || fail "the view is ${width}x$height"
+startup_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+entry_id=$(basename "$entry" .desktop)
+if [ "$app_id" = "$entry_id" ] || { [ -n "$startup_class" ] && [ "$app_id" = "$startup_class" ]; }; then
+    pass "its app_id \"$app_id\" names the desktop entry $(basename "$entry")"
+else
+    fail "its app_id \"$app_id\" names neither $entry_id nor the entry's StartupWMClass \"$startup_class\""
+fi
+
+"$model_tool" "$seed_time" "$seed_time" "$work" || fail "the model tool failed"
+model="$work/finished-$seed_time.ppm"
+matched=0
+for _ in $(seq 120); do
+    grim -t ppm -g "$x,$y ${width}x$height" "$work/capture.ppm" 2>"$work/grim.log" || { cat "$work/grim.log" >&2; break; }
+    cmp -s "$model" "$work/capture.ppm" && { matched=1; break; }
+    sleep 0.25
+done
+if ((matched)); then
+    pass "grim's capture equals the model's finished picture"
+else
+    cp "$work/capture.ppm" "${CELLGARTH_DUMP_DIR:-/tmp}/wayland-capture.ppm" 2>/dev/null
+    fail "no capture equalled the model's finished picture ($(compare -metric AE "$model" "$work/capture.ppm" null: 2>&1) pixels differ; see ${CELLGARTH_DUMP_DIR:-/tmp}/wayland-capture.ppm)"
+fi
+
+swaymsg '[title="Cellgarth 2"] kill' >/dev/null || fail "sway could not ask the view to close"
+for _ in $(seq 200); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$program" 2>/dev/null; then
+    fail "the program did not end after the compositor's close request"
+else
+    status=0
+    wait "$program" || status=$?
+    program=
+    [ "$status" -eq 0 ] && pass "the close request ended it with status 0" || fail "it ended with status $status"
+    [ ! -s "$work/out" ] && pass "it printed nothing" || fail "it printed: $(cat "$work/out")"
+fi
+exit $((failures > 0))
