@@ -41,6 +41,23 @@ as_root() {
     fi
 }
 
+# Makes a scratch folder, $work, and sets traps that, however the script
+# ends, stop the program ($program) and the virtual display ($server) it
+# left running and remove the folder.
+scratch_with_cleanup() {
+    work=$(mktemp -d)
+    trap end_scratch EXIT
+    # bash runs the EXIT trap on a signal only when the signal is trapped too.
+    trap 'exit 130' INT
+    trap 'exit 143' TERM HUP
+}
+end_scratch() {
+    [ -n "${program:-}" ] && kill -TERM "$program" 2>/dev/null
+    [ -n "${server:-}" ] && kill -TERM "$server" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+
 # Starts Xvfb on the first free display number, logging to $1, and exports
 # DISPLAY for it; the server's process id is left in $server.
 start_virtual_display() {

@@ -2,7 +2,7 @@
 // reaches, a failure prints "Error in <operation> : <SDL's text>" and a line
 // break on standard output, nothing more, and ends the process with status 1.
 // Some failures are real; the others are injected by the preloaded test shim.
-#include "support/process.h"
+#include "support/program_fixture.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -35,6 +35,7 @@ std::string NoAcceleratedRendererText()
     unsetenv("SDL_RENDER_DRIVER");
     EXPECT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     SDL_Window* window = SDL_CreateWindow("probe", 0, 0, 64, 64, SDL_WINDOW_SHOWN);
+    EXPECT_NE(window, nullptr) << SDL_GetError();
     SDL_ClearError();
     EXPECT_EQ(SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED), nullptr);
     std::string text = SDL_GetError();
@@ -48,7 +49,7 @@ std::string Injected(const char* function) { return std::string("Injected failur
 
 struct FailureCase {
     const char* label;
-    Environment environment;           // on top of the dummy driver and the software renderer
+    Environment environment;           // on top of the launcher's: the dummy driver and the software renderer
     const char* operation;             // the name the report must carry
     std::function<std::string()> text; // SDL's error text the report must carry
 };
@@ -57,9 +58,20 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.label; }
 
 Environment Inject(const char* function, const char* result = nullptr)
 {
-    Environment e{{"LD_PRELOAD", SHIM_PATH}, {"SHIM_FAIL", function}};
+    Environment e{{"SHIM_FAIL", function}};
     if (result != nullptr) e["SHIM_FAIL_RESULT"] = result;
     return e;
+}
+
+// Starts the program on the dummy driver with environment added and waits
+// for it to end by itself.
+std::unique_ptr<Child> RunToItsEnd(const Environment& environment)
+{
+    Launch launch;
+    launch.environment = environment;
+    std::unique_ptr<Child> program = StartProgram(launch);
+    EXPECT_TRUE(program->Wait(std::chrono::seconds(20))) << "the program kept running";
+    return program;
 }
 
 class FailureReport : public testing::TestWithParam<FailureCase> {};
@@ -67,14 +79,9 @@ class FailureReport : public testing::TestWithParam<FailureCase> {};
 TEST_P(FailureReport, PrintsOneLineOnStdoutAndExitsWithStatusOne)
 {
     const FailureCase& c = GetParam();
-    Child::Options options;
-    options.environment = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_RENDER_DRIVER", "software"}};
-    for (const auto& [name, value] : c.environment) options.environment[name] = value;
-    Child program(CELLGARTH2_PATH, options);
-
-    ASSERT_TRUE(program.Wait(std::chrono::seconds(20))) << "the program kept running";
-    EXPECT_TRUE(program.ExitedWith(1)) << program.Describe() << "\n" << program.Stderr();
-    EXPECT_EQ(program.Stdout(), std::string("Error in ") + c.operation + " : " + c.text() + "\n");
+    const std::unique_ptr<Child> program = RunToItsEnd(c.environment);
+    EXPECT_TRUE(program->ExitedWith(1)) << program->Describe() << "\n" << program->Stderr();
+    EXPECT_EQ(program->Stdout(), std::string("Error in ") + c.operation + " : " + c.text() + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,5 +108,39 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"BufferOutOfMemory", Inject("new[]"), "CScreen::CreateBuffer",
                     [] { return std::string("Out of memory"); }}),
     [](const testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.label); });
+
+// A fault the shim cannot inject, or a setting it does not know, must not
+// leave a failure test running the success path: the shim stops the program
+// before main, with status 98 and a message.
+struct RefusedCase {
+    const char* label;
+    Environment environment;
+    const char* message;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.label; }
+
+class ShimSettings : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(ShimSettings, ThatItCannotHonourStopTheProgramBeforeItStarts)
+{
+    const RefusedCase& c = GetParam();
+    const std::unique_ptr<Child> program = RunToItsEnd(c.environment);
+    EXPECT_TRUE(program->ExitedWith(98)) << program->Describe();
+    EXPECT_EQ(program->Stdout(), "");
+    EXPECT_EQ(program->Stderr(), std::string("cellgarth2 test shim: ") + c.message + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, ShimSettings,
+    testing::Values(RefusedCase{"UnwrappedFunction",
+                                {{"SHIM_FAIL", "SDL_RenderClear"}},
+                                "SHIM_FAIL names SDL_RenderClear, which the shim cannot make fail"},
+                    RefusedCase{"MisspeltFunction",
+                                {{"SHIM_FAIL", "SDL_CreateWindows"}},
+                                "SHIM_FAIL names SDL_CreateWindows, which the shim cannot make fail"},
+                    RefusedCase{
+                        "MisspeltSetting", {{"SHIM_FIAL", "SDL_Init"}}, "SHIM_FIAL is not a setting of the shim"}),
+    [](const testing::TestParamInfo<RefusedCase>& param) { return std::string(param.param.label); });
 
 } // namespace

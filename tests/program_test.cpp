@@ -1,4 +1,5 @@
-// The real program in a real X server: its window, what it shows, and how it ends.
+// The real program: in a real X server its window, what it shows and how it
+// ends; on SDL's dummy driver its first frames one by one.
 #include "support/frame_compare.h"
 #include "support/literal_field.h"
 #include "support/program_fixture.h"
@@ -43,6 +44,12 @@ TEST_F(Program, OpensA640By480WindowShowingTheModelsFrameDuringGrowth)
     EXPECT_EQ(height, kHeight);
     // Docks and window lists match the window to its desktop entry by this class.
     EXPECT_EQ(display.WindowClass(window), DesktopEntryValue("StartupWMClass"));
+    // What SDL says of what the program made: a shown window of fixed size,
+    // not full-screen; an accelerated renderer that does not wait for the
+    // display; and a static ARGB8888 texture of the window's size.
+    EXPECT_EQ(Created(),
+              (std::vector<std::string>{"window 640x480 shown fixed windowed", "renderer accelerated novsync",
+                                        "texture SDL_PIXELFORMAT_ARGB8888 static 640x480"}));
 
     // Stopped in its pause a few frames in, the program has presented a whole
     // frame and started no other, so the window holds exactly that frame.
@@ -68,38 +75,48 @@ TEST_F(Program, OpensA640By480WindowShowingTheModelsFrameDuringGrowth)
     ExpectCleanExit();
 }
 
-TEST_F(Program, TheFinishedPictureEqualsTheModelPixelForPixel)
-{
-    Launch launch;
-    launch.delayMs = "1"; // the picture completes in seconds
-    ASSERT_NO_FATAL_FAILURE(Start(launch));
-    EXPECT_TRUE(SameFrame(WaitForFrame(FinishedPicture(), 90s), FinishedPicture(), kWidth, "finished-picture"));
-    display.RequestClose(window);
-    ExpectCleanExit();
-}
-
 struct CloseCase {
     const char* label;
     std::vector<std::string> args;
-    int inputAhead; // pointer moves and key taps sent just before the close request
+    int inputAhead; // pointer moves sent just before the close request, with a key tap every fourth
+    std::chrono::seconds closeTimeout = std::chrono::seconds(30);
 };
 
 void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.label; }
 
+// Many long arguments, some of them shaped like options, shell code or
+// format directives.
+std::vector<std::string> ManyLongArguments()
+{
+    std::vector<std::string> args;
+    args.reserve(1000);
+    for (int i = 0; i < 1000; ++i)
+        args.push_back(i % 2 == 0 ? std::string(1000, static_cast<char>('a' + i % 26))
+                                  : "--option=\"$(touch /tmp/x)\";%s%n\\" + std::to_string(i));
+    return args;
+}
+
 class CloseRequest : public Program, public testing::WithParamInterface<CloseCase> {};
 
-TEST_P(CloseRequest, EndsTheProgramWithStatusZeroAndNoOutput)
+// Whatever the arguments, the program shows the model's finished picture;
+// whatever input is queued ahead of the close request, each event takes one
+// frame's poll, and then the close ends it with status 0 and no output.
+TEST_P(CloseRequest, EndsTheProgramWithStatusZeroAndNoOutputAfterTheFinishedPicture)
 {
     const CloseCase& c = GetParam();
     Launch launch;
     launch.args = c.args;
+    launch.environment["SHIM_DELAY_MS"] = "1"; // the picture completes in seconds
     ASSERT_NO_FATAL_FAILURE(Start(launch));
+    EXPECT_TRUE(
+        SameFrame(WaitForFrame(FinishedPicture(), 90s), FinishedPicture(), kWidth, std::string("finished-") + c.label));
+    const char* const keys[] = {"a", "Escape", "space", "Return", "q", "F1"};
     for (int i = 0; i < c.inputAhead; ++i) {
-        display.MovePointer(window, 100 + i % 300, 100 + i % 200);
-        if (i % 4 == 0) display.TapKey(i % 8 == 0 ? "Escape" : "a");
+        display.MovePointer(window, 50 + i * 7 % 540, 40 + i * 13 % 400);
+        if (i % 4 == 0) display.TapKey(keys[i / 4 % 6]);
     }
     display.RequestClose(window);
-    ExpectCleanExit();
+    ExpectCleanExit(c.closeTimeout);
     // Every pointer move reached the queue and took a frame's poll before the
     // close request did; the keys add more.
     EXPECT_TRUE(TookOneEventAFrameAheadOfTheQuit(c.inputAhead));
@@ -108,8 +125,10 @@ TEST_P(CloseRequest, EndsTheProgramWithStatusZeroAndNoOutput)
 INSTANTIATE_TEST_SUITE_P(
     Cases, CloseRequest,
     testing::Values(CloseCase{"Plain", {}, 0}, CloseCase{"InputQueuedAhead", {}, 40},
+                    CloseCase{"AFloodOfInput", {}, 3000, std::chrono::seconds(120)},
                     CloseCase{"WithArguments", {"--help", "-v", "some file.png", std::string(4096, 'x')}, 0},
-                    CloseCase{"ArgumentsAndInput", {"--quit", "-"}, 12}),
+                    CloseCase{"ArgumentsAndInput", {"--quit", "-"}, 12},
+                    CloseCase{"ManyLongArguments", ManyLongArguments(), 0}),
     [](const testing::TestParamInfo<CloseCase>& param) { return std::string(param.param.label); });
 
 TEST_F(Program, SigtermEndsItThroughTheQuitPath)
@@ -119,31 +138,34 @@ TEST_F(Program, SigtermEndsItThroughTheQuitPath)
     ExpectCleanExit();
 }
 
-// Every frame the program presents on SDL's dummy driver, saved as BMP files.
+// The first frames on SDL's dummy driver, one by one: each presented window
+// saved as a BMP file, and each buffer uploaded to the texture as the test
+// shim keeps it.
 class DummyFrames : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        char path[] = "/tmp/cellgarth2-frames-XXXXXX";
-        ASSERT_NE(mkdtemp(path), nullptr);
-        directory = path;
-    }
-    void TearDown() override { std::filesystem::remove_all(directory); }
-
     std::string FramePath(int n) const
     {
         char name[64];
-        std::snprintf(name, sizeof name, "/SDL_window1-%08d.bmp", n);
-        return directory + name;
+        std::snprintf(name, sizeof name, "SDL_window1-%08d.bmp", n);
+        return scratch.File(name);
     }
 
-    Frame LoadFrame(int n) const
+    // A saved window, with the opaque alpha that a BMP does not keep; empty
+    // (and a failure) when it cannot be read.
+    Frame LoadWindow(int n) const
     {
         Frame frame;
         SDL_Surface* loaded = SDL_LoadBMP(FramePath(n).c_str());
-        if (loaded == nullptr) return frame;
+        if (loaded == nullptr) {
+            ADD_FAILURE() << "cannot load " << FramePath(n) << ": " << SDL_GetError();
+            return frame;
+        }
         SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB888, 0);
         SDL_FreeSurface(loaded);
+        if (argb == nullptr) {
+            ADD_FAILURE() << "cannot convert " << FramePath(n) << ": " << SDL_GetError();
+            return frame;
+        }
         for (int y = 0; y < argb->h; ++y) {
             const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
                                                                      static_cast<std::ptrdiff_t>(y) * argb->pitch);
@@ -153,36 +175,53 @@ protected:
         return frame;
     }
 
-    std::string directory;
+    // An uploaded buffer, all four channels as the program set them; empty
+    // (and a failure) when it is missing or short.
+    Frame LoadUpload(int n) const
+    {
+        const std::string path = scratch.File("upload-" + std::to_string(n) + ".raw");
+        std::ifstream in(path, std::ios::binary);
+        Frame frame(static_cast<std::size_t>(kWidth) * kHeight);
+        const auto bytes = static_cast<std::streamsize>(frame.size() * sizeof frame[0]);
+        in.read(reinterpret_cast<char*>(frame.data()), bytes);
+        if (in.gcount() != bytes) {
+            ADD_FAILURE() << path << " holds " << in.gcount() << " bytes, not " << bytes;
+            frame.clear();
+        }
+        return frame;
+    }
+
+    ScratchDirectory scratch;
 };
 
-TEST_F(DummyFrames, EachOfTheFirstFramesIsTheModelsFrameForItsRadius)
+TEST_F(DummyFrames, EachOfTheFirstFramesIsTheModelsFrameForItsRadiusInAllFourChannels)
 {
     constexpr int kFrames = 12;
-    Child::Options options;
-    options.directory = directory;
-    options.environment = {{"SDL_VIDEODRIVER", "dummy"},
-                           {"SDL_RENDER_DRIVER", "software"},
-                           {"SDL_VIDEO_DUMMY_SAVE_FRAMES", "1"},
-                           {"LD_PRELOAD", SHIM_PATH},
-                           {"SHIM_TIME", std::to_string(kFixedTime)}};
-    Child program(CELLGARTH2_PATH, options);
+    Launch launch;
+    launch.directory = scratch.File("");
+    launch.environment = {{"SDL_VIDEO_DUMMY_SAVE_FRAMES", "1"}, {"SHIM_UPLOADS_DIR", scratch.File("")}};
+    const std::unique_ptr<Child> program = StartProgram(launch);
     // The frame after the last one compared must exist, so that the last is complete.
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!std::filesystem::exists(FramePath(kFrames + 1)) && program.Running() &&
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(FramePath(kFrames + 1)) && program->Running() &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(20ms);
     ASSERT_TRUE(std::filesystem::exists(FramePath(kFrames + 1)))
-        << "frame " << kFrames + 1 << " was not saved; the program " << program.Describe() << "\n"
-        << program.Stdout();
-    program.Signal(SIGTERM);
-    ASSERT_TRUE(program.Wait(20s));
-    EXPECT_TRUE(program.ExitedWith(0)) << program.Describe() << "\n" << program.Stderr();
+        << "frame " << kFrames + 1 << " was not saved; the program " << program->Describe() << "\n"
+        << program->Stdout() << program->Stderr();
+    program->Signal(SIGTERM);
+    ASSERT_TRUE(program->Wait(20s));
+    EXPECT_TRUE(program->ExitedWith(0)) << program->Describe() << "\n" << program->Stderr();
 
+    // The program starts from opaque black, so every cell it uploads is
+    // opaque; what it uploads is compared with the model in all four
+    // channels, what the window showed in the three it keeps.
     const CSeeds seeds = SeedsFor(kFixedTime);
-    for (int n = 1; n <= kFrames; ++n)
-        EXPECT_TRUE(SameFrame(LoadFrame(n), ModelFrame(seeds, static_cast<float>(n), BlackFrame()), kWidth,
-                              "dummy-frame-" + std::to_string(n)));
+    for (int n = 1; n <= kFrames; ++n) {
+        const Frame model = ModelFrame(seeds, static_cast<float>(n), BlackFrame());
+        EXPECT_TRUE(SameFrame(LoadUpload(n), model, kWidth, "dummy-upload-" + std::to_string(n)));
+        EXPECT_TRUE(SameFrame(LoadWindow(n), model, kWidth, "dummy-window-" + std::to_string(n)));
+    }
 }
 
 } // namespace

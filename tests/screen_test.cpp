@@ -76,14 +76,27 @@ TEST_F(Screen, OpenMakesAWindowOfTheGivenSizeAndTitle)
     EXPECT_EQ(w, kWidth);
     EXPECT_EQ(h, kHeight);
     EXPECT_STREQ(SDL_GetWindowTitle(s.window), "screen test");
-    EXPECT_NE(SDL_GetWindowFlags(s.window) & SDL_WINDOW_SHOWN, 0u);
+    // Shown, of a fixed size and not full-screen.
+    const Uint32 flags = SDL_GetWindowFlags(s.window);
+    EXPECT_NE(flags & SDL_WINDOW_SHOWN, 0u);
+    EXPECT_EQ(flags & SDL_WINDOW_RESIZABLE, 0u);
+    EXPECT_EQ(flags & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
 }
 
-TEST_F(Screen, CreateBufferZeroesEveryCellInAllFourChannels)
+TEST_F(Screen, CreateBufferMakesAStaticArgbTextureOfTheScreensSizeAndZeroesEveryCell)
 {
     s.CreateBuffer();
     ASSERT_NE(s.pixels, nullptr);
     ASSERT_NE(s.texture, nullptr);
+    Uint32 format = 0;
+    int access = -1;
+    int w = 0;
+    int h = 0;
+    ASSERT_EQ(SDL_QueryTexture(s.texture, &format, &access, &w, &h), 0) << SDL_GetError();
+    EXPECT_EQ(format, static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888)) << SDL_GetPixelFormatName(format);
+    EXPECT_EQ(access, SDL_TEXTUREACCESS_STATIC);
+    EXPECT_EQ(w, kWidth);
+    EXPECT_EQ(h, kHeight);
     for (std::uint32_t cell : BufferContents(s)) ASSERT_EQ(cell, 0u);
 }
 
@@ -93,13 +106,13 @@ TEST_F(Screen, ClearInBufferModeFillsTheBufferAndLeavesTheRendererAlone)
     ASSERT_NO_FATAL_FAILURE(DrawIntoTexture());
     s.Clear(CColor(10, 20, 30, 255));
     s.Present();
-    SDL_SetRenderDrawColor(s.renderer, 1, 2, 3, 4);
+    ASSERT_EQ(SDL_SetRenderDrawColor(s.renderer, 1, 2, 3, 4), 0) << SDL_GetError();
 
     s.Clear(CColor(200, 100, 50, 255));
 
     for (std::uint32_t cell : BufferContents(s)) ASSERT_EQ(cell, CColor(200, 100, 50, 255).Packed());
     Uint8 r = 0, g = 0, b = 0, a = 0;
-    SDL_GetRenderDrawColor(s.renderer, &r, &g, &b, &a);
+    ASSERT_EQ(SDL_GetRenderDrawColor(s.renderer, &r, &g, &b, &a), 0) << SDL_GetError();
     EXPECT_EQ((std::vector<int>{r, g, b, a}), (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(SDL_GetRenderTarget(s.renderer), target);
     // The window still shows the earlier frame until the next Present.
@@ -112,7 +125,7 @@ TEST_F(Screen, ClearInDirectModeClearsTheRendererWithEachChannel)
     ASSERT_NO_FATAL_FAILURE(DrawIntoTexture());
     s.Clear(CColor(12, 34, 56, 255));
     Uint8 r = 0, g = 0, b = 0, a = 0;
-    SDL_GetRenderDrawColor(s.renderer, &r, &g, &b, &a);
+    ASSERT_EQ(SDL_GetRenderDrawColor(s.renderer, &r, &g, &b, &a), 0) << SDL_GetError();
     EXPECT_EQ((std::vector<int>{r, g, b, a}), (std::vector<int>{12, 34, 56, 255}));
     for (std::uint32_t shown : ReadTarget(s.renderer, kWidth, kHeight))
         ASSERT_EQ(shown, CColor(12, 34, 56, 255).Packed());

@@ -60,17 +60,13 @@ TEST(FrameLoop, EachFramePollsPresentsAndPausesOnceAndTheQuitFrameStillDoes)
     ScratchDirectory scratch;
     const std::string trace = scratch.File("trace");
     const std::string presents = scratch.File("presents");
-    Child::Options options;
-    options.environment = {{"SDL_VIDEODRIVER", "dummy"},
-                           {"SDL_RENDER_DRIVER", "software"},
-                           {"LD_PRELOAD", SHIM_PATH},
-                           {"SHIM_TRACE_FILE", trace},
-                           {"SHIM_PRESENTS_FILE", presents}};
-    Child program(CELLGARTH2_PATH, options);
-    ASSERT_TRUE(WaitForPresentsIn(program, presents, kFrames, std::chrono::seconds(30)));
-    program.Signal(SIGTERM);
-    ASSERT_TRUE(program.Wait(20s)) << "the program did not end after the quit request";
-    EXPECT_TRUE(program.ExitedWith(0)) << program.Describe() << "\n" << program.Stderr();
+    Launch launch;
+    launch.environment = {{"SHIM_TRACE_FILE", trace}, {"SHIM_PRESENTS_FILE", presents}};
+    const std::unique_ptr<Child> program = StartProgram(launch);
+    ASSERT_TRUE(WaitForPresentsIn(*program, presents, kFrames, std::chrono::seconds(30)));
+    program->Signal(SIGTERM);
+    ASSERT_TRUE(program->Wait(20s)) << "the program did not end after the quit request";
+    EXPECT_TRUE(program->ExitedWith(0)) << program->Describe() << "\n" << program->Stderr();
 
     const std::vector<std::string> calls = WithPollsThatMissedTheQuitAlike(CallNames(ReadTrace(trace)));
     const long frames = CountOf(calls, "SDL_PollEvent other") + CountOf(calls, "SDL_PollEvent quit");

@@ -1,5 +1,6 @@
-// A fixture that starts the real program on a private X server, as a user
-// would, with the preloaded test shim fixing its clock (and so its seeds).
+// Starting the real program in tests: one launcher for every video driver,
+// with the preloaded test shim fixing its clock (and so its seeds), and a
+// fixture that runs it on a private X server, as a user would.
 #pragma once
 
 #include "support/literal_field.h"
@@ -15,7 +16,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,7 +26,7 @@
 using namespace std::chrono_literals;
 
 // The calendar time the shim hands the program, and so its seeds.
-constexpr unsigned kFixedTime = 1766361600;
+constexpr unsigned kFixedTime = CELLGARTH_SEED_TIME;
 
 // The picture the program shows once its regions tile the window.
 inline const Frame& FinishedPicture()
@@ -54,6 +57,41 @@ private:
     std::string path;
 };
 
+// How a test starts the program.
+struct Launch {
+    // SDL_VIDEODRIVER. "x11" needs display; "dummy" comes with SDL's software
+    // renderer, since the dummy driver has no accelerated one.
+    std::string driver = "dummy";
+    std::string display;              // DISPLAY, for x11
+    std::vector<std::string> args;    // the program's arguments
+    std::vector<std::string> wrapper; // a command the program runs under, such as valgrind
+    std::string directory;            // its working directory; empty: the test's
+    // The shim's settings (SHIM_DELAY_MS, SHIM_FAIL, ...) and any other
+    // variable; a nullopt value removes it. The clock is fixed unless
+    // SHIM_TIME is removed here.
+    std::map<std::string, std::optional<std::string>> environment;
+};
+
+inline std::unique_ptr<Child> StartProgram(const Launch& launch)
+{
+    Child::Options options;
+    options.environment = {{"SDL_VIDEODRIVER", launch.driver}, {"SDL_RENDER_DRIVER", std::nullopt},
+                           {"DISPLAY", std::nullopt},          {"WAYLAND_DISPLAY", std::nullopt},
+                           {"LD_PRELOAD", SHIM_PATH},          {"SHIM_TIME", std::to_string(kFixedTime)}};
+    if (launch.driver == "dummy") options.environment["SDL_RENDER_DRIVER"] = "software";
+    if (!launch.display.empty()) options.environment["DISPLAY"] = launch.display;
+    for (const auto& [name, value] : launch.environment) options.environment[name] = value;
+    options.directory = launch.directory;
+    std::string path = CELLGARTH2_PATH;
+    if (!launch.wrapper.empty()) {
+        path = launch.wrapper.front();
+        options.args.assign(launch.wrapper.begin() + 1, launch.wrapper.end());
+        options.args.push_back(CELLGARTH2_PATH);
+    }
+    options.args.insert(options.args.end(), launch.args.begin(), launch.args.end());
+    return std::make_unique<Child>(path, options);
+}
+
 // Waits until the shim's presents file counts at least count frames; fails
 // at once when the program has ended, and after the timeout otherwise.
 inline testing::AssertionResult WaitForPresentsIn(Child& program, const std::string& presentsFile, long count,
@@ -79,36 +117,18 @@ inline testing::AssertionResult WaitForPresentsIn(Child& program, const std::str
 // that a failed start ends the test at once instead of going on without a window.
 class ProgramOnX : public testing::Test {
 protected:
-    struct Launch {
-        std::vector<std::string> args;
-        const char* delayMs = nullptr;    // the pause between frames; the program's own when null
-        std::vector<std::string> wrapper; // a command the program runs under, such as valgrind
-        std::chrono::seconds windowTimeout = 20s;
-    };
-
-    void Start(const Launch& launch)
+    // Starts the program on this test's X server with launch's other
+    // settings, and waits for its first frame and its window.
+    void Start(Launch launch, std::chrono::seconds windowTimeout = 20s)
     {
-        Child::Options options;
-        options.environment = {{"DISPLAY", display.Name()},
-                               {"SDL_VIDEODRIVER", "x11"},
-                               {"SDL_RENDER_DRIVER", std::nullopt},
-                               {"SDL_VIDEO_DUMMY_SAVE_FRAMES", std::nullopt},
-                               {"LD_PRELOAD", SHIM_PATH},
-                               {"SHIM_TIME", std::to_string(kFixedTime)},
-                               {"SHIM_PRESENTS_FILE", presentsFile},
-                               {"SHIM_TRACE_FILE", traceFile}};
-        if (launch.delayMs != nullptr) options.environment["SHIM_DELAY_MS"] = launch.delayMs;
-        std::string path = CELLGARTH2_PATH;
-        if (!launch.wrapper.empty()) {
-            path = launch.wrapper.front();
-            options.args.assign(launch.wrapper.begin() + 1, launch.wrapper.end());
-            options.args.push_back(CELLGARTH2_PATH);
-        }
-        options.args.insert(options.args.end(), launch.args.begin(), launch.args.end());
-        program = std::make_unique<Child>(path, options);
+        launch.driver = "x11";
+        launch.display = display.Name();
+        launch.environment.insert(
+            {{"SHIM_PRESENTS_FILE", presentsFile}, {"SHIM_TRACE_FILE", traceFile}, {"SHIM_CREATED_FILE", createdFile}});
+        program = StartProgram(launch);
         // SDL may replace its first window when the renderer needs OpenGL;
         // once a frame is presented the window is the one that stays.
-        ASSERT_TRUE(WaitForPresents(1, launch.windowTimeout));
+        ASSERT_TRUE(WaitForPresents(1, windowTimeout));
         window = display.WaitForWindow("Cellgarth 2", 5s, [this] { return program->Running(); });
         ASSERT_NE(window, 0u) << "no window titled \"Cellgarth 2\"; the program " << program->Describe() << "\n"
                               << program->Stdout() << program->Stderr();
@@ -116,7 +136,7 @@ protected:
     void Start() { Start(Launch{}); }
 
     // Waits for the program to end and checks that it ended well and quietly.
-    void ExpectCleanExit(std::chrono::seconds timeout = 30s)
+    void ExpectCleanExit(std::chrono::seconds timeout = std::chrono::seconds(30))
     {
         ASSERT_TRUE(program->Wait(timeout)) << "the program did not end";
         EXPECT_TRUE(program->ExitedWith(0)) << program->Describe() << "\n" << program->Stderr();
@@ -177,23 +197,33 @@ protected:
         return testing::AssertionFailure() << "no poll took the quit request";
     }
 
-    // The program's resident memory in KiB.
-    long ResidentKiB() const
+    // What SDL answered about each window, renderer and texture the program
+    // made (see the shim's SHIM_CREATED_FILE), one line each.
+    std::vector<std::string> Created() const
     {
-        std::ifstream status("/proc/" + std::to_string(program->Pid()) + "/status");
+        std::vector<std::string> lines;
+        std::ifstream in(createdFile);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    // The program's resident memory in KiB, from /proc; a failure says why
+    // it could not be read.
+    testing::AssertionResult ResidentKiB(long& kib) const
+    {
+        const std::string path = "/proc/" + std::to_string(program->Pid()) + "/status";
+        std::ifstream status(path);
+        if (!status) return testing::AssertionFailure() << "cannot open " << path;
         std::string field;
         while (status >> field)
-            if (field == "VmRSS:") {
-                long kib = 0;
-                status >> kib;
-                return kib;
-            }
-        return -1;
+            if (field == "VmRSS:" && status >> kib && kib > 0) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "no resident size (VmRSS) in " << path;
     }
 
     ScratchDirectory scratch;
     const std::string presentsFile = scratch.File("presents");
     const std::string traceFile = scratch.File("trace");
+    const std::string createdFile = scratch.File("created");
     VirtualDisplay display;
     std::unique_ptr<Child> program;
     XWindowId window = 0;

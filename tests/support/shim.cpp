@@ -13,9 +13,19 @@
 //                          poll with what it took, is appended to that file
 //                          as "<microseconds> <call> [<detail>]", in order;
 //                          so are the pixel buffer's new[] and delete[];
+//   SHIM_CREATED_FILE=<path>  for every window, renderer and texture made,
+//                          what SDL itself answers about it is appended to
+//                          that file, one line each: "window 640x480 shown
+//                          fixed windowed", "renderer accelerated novsync",
+//                          "texture SDL_PIXELFORMAT_ARGB8888 static 640x480";
+//   SHIM_UPLOADS_DIR=<dir> the pixels of the first 12 texture uploads are
+//                          written there as upload-<n>.raw, row after row,
+//                          four bytes a pixel in memory order;
 //   SHIM_LEAK_SURFACE=1    the first present also makes an SDL surface that
 //                          is never freed, a planted leak for the leak checker.
-// Every other call goes on to the real function. The library is preloaded
+// Every other call goes on to the real function. A SHIM_ variable it does not
+// know, or a SHIM_FAIL it cannot inject, stops the process at load with a
+// message and status 98, so that no test runs unfaulted by mistake. The library is preloaded
 // into the real program and linked into the in-process tests, which set the
 // variables while they run.
 #include <SDL.h>
@@ -32,6 +42,43 @@
 #include <string>
 
 namespace {
+
+// What SHIM_FAIL can name: the functions below that return a status or a
+// handle, and the pixel buffer's allocation.
+const char* const kFailable[] = {
+    "SDL_Init", "SDL_CreateWindow", "SDL_CreateRenderer", "SDL_CreateTexture", "SDL_UpdateTexture", "SDL_RenderCopy",
+    "new[]"};
+const char* const kVariables[] = {"SHIM_FAIL",         "SHIM_FAIL_RESULT",   "SHIM_TIME",
+                                  "SHIM_DELAY_MS",     "SHIM_PRESENTS_FILE", "SHIM_TRACE_FILE",
+                                  "SHIM_CREATED_FILE", "SHIM_UPLOADS_DIR",   "SHIM_LEAK_SURFACE"};
+constexpr int kUploadsKept = 12;
+
+template <std::size_t N> bool Among(const char* const (&names)[N], const std::string& name)
+{
+    for (const char* known : names)
+        if (name == known) return true;
+    return false;
+}
+
+[[noreturn]] void Refuse(const std::string& why)
+{
+    std::fprintf(stderr, "cellgarth2 test shim: %s\n", why.c_str());
+    std::_Exit(98);
+}
+
+// Runs when the library is loaded, before the program's main.
+[[gnu::constructor]] void CheckSettings()
+{
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string setting = *entry;
+        if (setting.rfind("SHIM_", 0) != 0) continue;
+        const std::string name = setting.substr(0, setting.find('='));
+        if (!Among(kVariables, name)) Refuse(name + " is not a setting of the shim");
+    }
+    const char* target = std::getenv("SHIM_FAIL");
+    if (target != nullptr && !Among(kFailable, target))
+        Refuse(std::string("SHIM_FAIL names ") + target + ", which the shim cannot make fail");
+}
 
 template <typename Function> Function Next(const char* name)
 {
@@ -78,6 +125,83 @@ void Trace(const char* call, const char* detail = "")
 
 bool Tracing() { return std::getenv("SHIM_TRACE_FILE") != nullptr; }
 
+// Appends one line to SHIM_CREATED_FILE, when it is set.
+void RecordCreated(const std::string& line)
+{
+    const char* path = std::getenv("SHIM_CREATED_FILE");
+    if (path == nullptr) return;
+    std::FILE* out = std::fopen(path, "a");
+    if (out == nullptr) return;
+    std::fprintf(out, "%s\n", line.c_str());
+    std::fclose(out);
+}
+
+void RecordWindow(SDL_Window* window)
+{
+    int w = 0;
+    int h = 0;
+    Next<decltype(&SDL_GetWindowSize)>("SDL_GetWindowSize")(window, &w, &h);
+    const Uint32 flags = Next<decltype(&SDL_GetWindowFlags)>("SDL_GetWindowFlags")(window);
+    RecordCreated("window " + std::to_string(w) + "x" + std::to_string(h) +
+                  ((flags & SDL_WINDOW_SHOWN) != 0 ? " shown" : " hidden") +
+                  ((flags & SDL_WINDOW_RESIZABLE) != 0 ? " resizable" : " fixed") +
+                  ((flags & SDL_WINDOW_FULLSCREEN) != 0 ? " fullscreen" : " windowed"));
+}
+
+void RecordRenderer(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info{};
+    if (Next<decltype(&SDL_GetRendererInfo)>("SDL_GetRendererInfo")(renderer, &info) != 0) {
+        RecordCreated("renderer unknown");
+        return;
+    }
+    RecordCreated(std::string("renderer ") +
+                  ((info.flags & SDL_RENDERER_ACCELERATED) != 0 ? "accelerated" : "unaccelerated") +
+                  ((info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 ? " vsync" : " novsync"));
+}
+
+void RecordTexture(SDL_Texture* texture)
+{
+    Uint32 format = 0;
+    int access = 0;
+    int w = 0;
+    int h = 0;
+    if (Next<decltype(&SDL_QueryTexture)>("SDL_QueryTexture")(texture, &format, &access, &w, &h) != 0) {
+        RecordCreated("texture unknown");
+        return;
+    }
+    const char* const accessName = access == SDL_TEXTUREACCESS_STATIC      ? "static"
+                                   : access == SDL_TEXTUREACCESS_STREAMING ? "streaming"
+                                   : access == SDL_TEXTUREACCESS_TARGET    ? "target"
+                                                                           : "other";
+    RecordCreated(std::string("texture ") + Next<decltype(&SDL_GetPixelFormatName)>("SDL_GetPixelFormatName")(format) +
+                  " " + accessName + " " + std::to_string(w) + "x" + std::to_string(h));
+}
+
+// Keeps the pixels of one of the first uploads in SHIM_UPLOADS_DIR.
+void KeepUpload(const SDL_Rect* rect, const void* pixels, int pitch, SDL_Texture* texture)
+{
+    static const char* const dir = std::getenv("SHIM_UPLOADS_DIR");
+    static int uploads = 0;
+    if (dir == nullptr || uploads >= kUploadsKept || pixels == nullptr) return;
+    int w = 0;
+    int h = 0;
+    if (rect != nullptr) {
+        w = rect->w;
+        h = rect->h;
+    } else if (Next<decltype(&SDL_QueryTexture)>("SDL_QueryTexture")(texture, nullptr, nullptr, &w, &h) != 0) {
+        return;
+    }
+    char path[4096];
+    std::snprintf(path, sizeof path, "%s/upload-%d.raw", dir, ++uploads);
+    std::FILE* out = std::fopen(path, "wb");
+    if (out == nullptr) return;
+    for (int row = 0; row < h; ++row)
+        std::fwrite(static_cast<const unsigned char*>(pixels) + static_cast<std::ptrdiff_t>(row) * pitch, 4,
+                    static_cast<std::size_t>(w), out);
+    std::fclose(out);
+}
+
 // The blocks handed out by new[] (nothrow) while tracing, so that their
 // delete[] can be told from any other.
 std::mutex blocksMutex;
@@ -119,27 +243,34 @@ SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint
 {
     Trace(__func__);
     if (Fails(__func__)) return FailWithNull<SDL_Window>(__func__);
-    return Next<decltype(&SDL_CreateWindow)>(__func__)(title, x, y, w, h, flags);
+    SDL_Window* window = Next<decltype(&SDL_CreateWindow)>(__func__)(title, x, y, w, h, flags);
+    if (window != nullptr) RecordWindow(window);
+    return window;
 }
 
 SDL_Renderer* SDL_CreateRenderer(SDL_Window* window, int index, Uint32 flags)
 {
     Trace(__func__);
     if (Fails(__func__)) return FailWithNull<SDL_Renderer>(__func__);
-    return Next<decltype(&SDL_CreateRenderer)>(__func__)(window, index, flags);
+    SDL_Renderer* renderer = Next<decltype(&SDL_CreateRenderer)>(__func__)(window, index, flags);
+    if (renderer != nullptr) RecordRenderer(renderer);
+    return renderer;
 }
 
 SDL_Texture* SDL_CreateTexture(SDL_Renderer* renderer, Uint32 format, int access, int w, int h)
 {
     Trace(__func__);
     if (Fails(__func__)) return FailWithNull<SDL_Texture>(__func__);
-    return Next<decltype(&SDL_CreateTexture)>(__func__)(renderer, format, access, w, h);
+    SDL_Texture* texture = Next<decltype(&SDL_CreateTexture)>(__func__)(renderer, format, access, w, h);
+    if (texture != nullptr) RecordTexture(texture);
+    return texture;
 }
 
 int SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch)
 {
     Trace(__func__);
     if (Fails(__func__)) return FailWithStatus(__func__);
+    KeepUpload(rect, pixels, pitch, texture);
     return Next<decltype(&SDL_UpdateTexture)>(__func__)(texture, rect, pixels, pitch);
 }
 
