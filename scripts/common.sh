@@ -19,6 +19,15 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev "${HEADLESS_PACKAGES[@
     x11-utils valgrind clang clang-tidy clang-format cppcheck desktop-file-utils appstream dpkg-dev file
     lintian man-db devscripts sway grim libegl1 libegl-mesa0 python3)
 
+# What building for the web needs: Debian's Emscripten, and CMake to drive it.
+WEB_PACKAGES=(cmake make emscripten node-acorn libsdl2-dev dpkg-dev)
+
+# Emscripten's JavaScript optimiser loads Debian's node-acorn, which a
+# Node.js from elsewhere, first on PATH, finds only through NODE_PATH.
+web_environment() {
+    export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+}
+
 # Installs whichever of the named Debian packages are missing.
 ensure_packages() {
     local missing=() package
@@ -121,13 +130,18 @@ add_source_index() {
     as_root apt-get update -q >/dev/null || return 1
 }
 
-# Builds SDL from $SDL_SOURCE for another platform and installs it into
-# build/sdl-$1/install, once; a second run finds it there. The rest of the
-# arguments are the command that runs CMake (cmake itself, or Emscripten's
-# emcmake cmake) with the platform's own options.
+# Builds SDL from $SDL_SOURCE for another platform, windows or web, and
+# installs it into build/sdl-$1/install, once; a second run finds it there.
+# Windows gets SDL2.dll to ship beside the program; the web a static library,
+# as Emscripten links everything into one module.
 build_sdl() {
-    local platform=$1
-    shift
+    local platform=$1 configure
+    case $platform in
+    windows) configure=(cmake -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/x86_64-w64-mingw32.cmake" -DSDL_SHARED=ON
+        -DSDL_STATIC=OFF) ;;
+    web) configure=(emcmake cmake -DSDL_SHARED=OFF -DSDL_STATIC=ON) ;;
+    *) echo "build_sdl: no such platform: $platform" >&2; return 1 ;;
+    esac
     local root="$PWD/build/sdl-$platform"
     if [ -e "$root/install/.built" ]; then
         echo "Using SDL for $platform built before, in $root/install"
@@ -136,7 +150,7 @@ build_sdl() {
     sdl_source || return 1
     echo "Building SDL for $platform from $SDL_SOURCE (once; it is kept in $root)"
     rm -rf "$root" && mkdir -p "$root" || return 1
-    "$@" -S "$SDL_SOURCE" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$root/install" \
+    "${configure[@]}" -S "$SDL_SOURCE" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$root/install" \
         -DSDL_TEST=OFF >"$root/configure.log" 2>&1 || { tail -n 30 "$root/configure.log" >&2; return 1; }
     cmake --build "$root/build" --parallel "$(nproc)" >"$root/build.log" 2>&1 || { tail -n 30 "$root/build.log" >&2; return 1; }
     cmake --install "$root/build" >"$root/install.log" 2>&1 || { tail -n 30 "$root/install.log" >&2; return 1; }

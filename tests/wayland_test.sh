@@ -106,8 +106,9 @@ done
 if ((matched)); then
     pass "grim's capture equals the model's finished picture"
 else
-    cp "$work/capture.ppm" "${CELLGARTH_DUMP_DIR:-/tmp}/wayland-capture.ppm" 2>/dev/null
-    fail "no capture equalled the model's finished picture ($(compare -metric AE "$model" "$work/capture.ppm" null: 2>&1) pixels differ; see ${CELLGARTH_DUMP_DIR:-/tmp}/wayland-capture.ppm)"
+    dump=${CELLGARTH_DUMP_DIR:-/tmp}/wayland-capture.ppm
+    mkdir -p "$(dirname "$dump")" && cp "$work/capture.ppm" "$dump"
+    fail "no capture equalled the model's finished picture ($(compare -metric AE "$model" "$work/capture.ppm" null: 2>&1) pixels differ; see $dump)"
 fi
 
 swaymsg '[title="Cellgarth 2"] kill' >/dev/null || fail "sway could not ask the view to close"
@@ -118,7 +119,8 @@ else
     status=0
     wait "$program" || status=$?
     program=
-    [ "$status" -eq 0 ] && pass "the close request ended it with status 0" || fail "it ended with status $status"
+    [ "$status" -eq 0 ] && pass "the close request ended it with status 0" ||
+        fail "it ended with status $status; it wrote on standard error: $(cat "$work/err")"
     [ ! -s "$work/out" ] && pass "it printed nothing" || fail "it printed: $(cat "$work/out")"
 fi
 exit $((failures > 0))

@@ -74,7 +74,8 @@ done
 if [ -n "$matched" ]; then
     pass "the finished picture equals the model's for seed time $(basename "$matched" .ppm | cut -d- -f2)"
 else
-    cp "$work/capture.ppm" "${CELLGARTH_DUMP_DIR:-/tmp}/wine-capture.ppm" 2>/dev/null
+    dump=${CELLGARTH_DUMP_DIR:-/tmp}/wine-capture.ppm
+    mkdir -p "$(dirname "$dump")" && cp "$work/capture.ppm" "$dump"
     fail "no capture equalled the model's finished picture for seed times $first to $last"
 fi
 

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The page in Debian's headless Chromium, served from 127.0.0.1 as any
+# static web server would: the canvas is 640 x 480, the finished picture
+# equals the model's for the seeds that Emscripten's C library gives, and
+# with WebGL disabled the page shows the one-line CSDL::CreateRenderer
+# report and the program stops with status 1.
+# Usage: web_test.sh SITE_DIR MODEL_TOOL.js
+set -u
+site=$(realpath "$1")
+model_tool=$(realpath "$2")
+work=$(mktemp -d /tmp/cellgarth2-web-XXXXXX)
+cleanup() {
+    [ -n "${server:-}" ] && kill -TERM "$server" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "PASS: $*"; }
+
+/usr/bin/python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$site" >"$work/server.log" 2>&1 &
+server=$!
+port=
+for _ in $(seq 100); do
+    port=$(sed -n 's/.* port \([0-9]*\).*/\1/p' "$work/server.log" | head -n 1)
+    [ -n "$port" ] && break
+    sleep 0.1
+done
+[ -n "$port" ] || { cat "$work/server.log"; echo "FAIL: the web server did not start" >&2; exit 1; }
+url="http://127.0.0.1:$port/"
+
+# Chromium with a profile of its own and nothing that reaches the network.
+# Virtual time lets the page run its frames in seconds. As root it needs its
+# sandbox off; nobody else does.
+browse() {
+    local flags=(--headless=new --no-first-run --disable-background-networking --disable-component-update
+        --disable-sync --disable-quic --user-data-dir="$(mktemp -d "$work/profile.XXXXXX")"
+        --window-size=640,480 --force-device-scale-factor=1 --hide-scrollbars --virtual-time-budget=60000)
+    [ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox)
+    timeout 120 chromium "${flags[@]}" "$@" 2>>"$work/chromium.log"
+}
+
+first=$(date +%s)
+browse --screenshot="$work/page.png" "$url" >/dev/null
+browse --dump-dom "$url" >"$work/page.html"
+last=$(date +%s)
+[ -s "$work/page.png" ] || { tail -n 20 "$work/chromium.log"; echo "FAIL: Chromium made no screenshot" >&2; exit 1; }
+
+canvas=$(grep -o '<canvas[^>]*>' "$work/page.html")
+[[ $canvas == *'width="640"'* && $canvas == *'height="480"'* ]] && pass "the canvas is 640 x 480" ||
+    fail "the canvas is: $canvas"
+grep -q '<title>Cellgarth 2</title>' "$work/page.html" && pass "the page is titled \"Cellgarth 2\"" ||
+    fail "the page is not titled \"Cellgarth 2\""
+body=$(grep -o '<body[^>]*>' "$work/page.html")
+[[ $body == *data-exit-status* ]] && fail "the program ended: $body" || pass "the program is still running"
+
+# The seeds follow the (virtual) second the page started in; the model tool,
+# compiled by the same Emscripten, draws them from the same C library.
+mkdir "$work/model"
+node "$model_tool" "$((first - 2))" "$((last + 2))" "$work/model" >"$work/model.log" 2>&1 ||
+    { cat "$work/model.log"; fail "the model tool failed"; }
+matched=
+for model in "$work"/model/finished-*.ppm; do
+    [ "$(compare -metric AE "$model" "$work/page.png" null: 2>&1)" = 0 ] && { matched=$model; break; }
+done
+if [ -n "$matched" ]; then
+    pass "the finished picture equals the model's for seed time $(basename "$matched" .ppm | cut -d- -f2)"
+else
+    dump=${CELLGARTH_DUMP_DIR:-/tmp}/web-capture.png
+    mkdir -p "$(dirname "$dump")" && cp "$work/page.png" "$dump"
+    fail "the page equalled no model's finished picture for seed times $((first - 2)) to $((last + 2)); see $dump"
+fi
+
+# Without WebGL SDL has no accelerated renderer: the checked call fails.
+browse --disable-webgl --disable-3d-apis --dump-dom "$url" >"$work/nowebgl.html"
+expected="Error in CSDL::CreateRenderer : Couldn't find matching render driver"
+report=$(sed -n 's:.*<output id="report">\([^<]*\)</output>.*:\1:p' "$work/nowebgl.html")
+[ "$report" = "$expected" ] && pass "without WebGL the page shows: $report" ||
+    fail "without WebGL the page shows \"$report\", not \"$expected\""
+body=$(grep -o '<body[^>]*>' "$work/nowebgl.html")
+[[ $body == *'data-exit-status="1"'* ]] && pass "and the program stopped with status 1" ||
+    fail "the program did not stop with status 1: $body"
+exit $((failures > 0))
