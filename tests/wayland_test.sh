@@ -12,22 +12,10 @@ shim=$2
 model_tool=$3
 entry=$4
 seed_time=$5
-work=$(mktemp -d /tmp/cellgarth2-wayland-XXXXXX)
-cleanup() {
-    [ -n "${program:-}" ] && kill -TERM "$program" 2>/dev/null
-    [ -n "${compositor:-}" ] && kill -TERM "$compositor" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM HUP
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-pass() { echo "PASS: $*"; }
+source "$(dirname "$0")/support/check_script.sh"
 
-# The compositor's user owns its runtime directory; a tiling compositor
-# would resize the view, so it floats.
+# The compositor ($server) runs as an unprivileged user, who owns its
+# runtime directory; a tiling compositor would resize the view, so it floats.
 user=nobody
 runtime="$work/runtime"
 mkdir -m 700 "$runtime" && chown "$user:" "$runtime" && chmod 755 "$work" || exit 1
@@ -41,7 +29,7 @@ chmod 644 "$work/sway.config"
 setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups \
     env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" WLR_BACKENDS=headless WLR_RENDERER=pixman \
     WLR_LIBINPUT_NO_DEVICES=1 sway -c "$work/sway.config" >"$work/sway.log" 2>&1 &
-compositor=$!
+server=$!
 socket=
 for _ in $(seq 100); do
     socket=$(find "$runtime" -maxdepth 1 -type s -name 'wayland-*' -printf '%f\n' | head -n 1)

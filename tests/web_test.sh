@@ -8,18 +8,7 @@
 set -u
 site=$(realpath "$1")
 model_tool=$(realpath "$2")
-work=$(mktemp -d /tmp/cellgarth2-web-XXXXXX)
-cleanup() {
-    [ -n "${server:-}" ] && kill -TERM "$server" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM HUP
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-pass() { echo "PASS: $*"; }
+source "$(dirname "$0")/support/check_script.sh"
 
 /usr/bin/python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$site" >"$work/server.log" 2>&1 &
 server=$!

@@ -12,19 +12,7 @@ program_exe=$1
 model_exe=$2
 here=$(dirname "$0")
 wine=/usr/lib/wine/wine64
-work=$(mktemp -d /tmp/cellgarth2-wine-XXXXXX)
-cleanup() {
-    [ -n "${program:-}" ] && kill -TERM "$program" 2>/dev/null
-    [ -n "${server:-}" ] && kill -TERM "$server" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM HUP
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-pass() { echo "PASS: $*"; }
+source "$(dirname "$0")/support/check_script.sh"
 
 exec {displayfd}<> <(:)
 Xvfb -displayfd "$displayfd" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
