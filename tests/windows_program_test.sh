@@ -5,14 +5,20 @@
 # close request ending it with status 0 and nothing printed, arguments
 # ignored, and an unknown video driver giving the one-line report (with
 # Windows' CR LF) and status 1.
-# Usage: windows_program_test.sh PROGRAM.exe MODEL.exe
-# Wine's settings (WINEPREFIX, WINEPATH for SDL2.dll) come from the caller.
+# Usage: windows_program_test.sh PROGRAM.exe MODEL.exe PREFIX
+# PREFIX is a Wine prefix for this test alone: Wine's desktop belongs to the
+# first program of a session, so windows would fail to open in a session
+# that a program without a display started. Wine's other settings (WINEPATH
+# for SDL2.dll) come from the caller.
 set -u
 program_exe=$1
 model_exe=$2
+export WINEPREFIX=$3
 here=$(dirname "$0")
 wine=/usr/lib/wine/wine64
 source "$(dirname "$0")/support/check_script.sh"
+# Ends the session with this run's display, after the checks' own clean-up.
+trap 'end_check; /usr/lib/wine/wineserver -k 2>/dev/null' EXIT
 
 exec {displayfd}<> <(:)
 Xvfb -displayfd "$displayfd" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
@@ -34,7 +40,8 @@ for _ in $(seq 300); do
 done
 last=$(date +%s)
 if [ -z "$window" ]; then
-    cat "$work/err" >&2
+    kill -0 "$program" 2>/dev/null || { wait "$program"; echo "The program ended with status $?." >&2; }
+    cat "$work/out" "$work/err" >&2
     echo "FAIL: no window titled \"Cellgarth 2\" appeared" >&2
     exit 1
 fi
