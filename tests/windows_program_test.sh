@@ -26,8 +26,8 @@ server=$!
 read -r -t 20 -u "$displayfd" number || { cat "$work/xvfb.log"; echo "FAIL: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$number"
 
-# The seeds follow the second the program starts in, which lies between
-# these two readings of the clock.
+# The seeds follow the second the program places them in, which lies between
+# two readings of the clock: this one and one after its first frame.
 first=$(date +%s)
 "$wine" "$program_exe" --help -v "some file.png" >"$work/out" 2>"$work/err" &
 program=$!
@@ -38,7 +38,6 @@ for _ in $(seq 300); do
     kill -0 "$program" 2>/dev/null || break
     sleep 0.1
 done
-last=$(date +%s)
 if [ -z "$window" ]; then
     kill -0 "$program" 2>/dev/null || { wait "$program"; echo "The program ended with status $?." >&2; }
     cat "$work/out" "$work/err" >&2
@@ -48,6 +47,16 @@ fi
 pass "a window titled \"Cellgarth 2\" appeared"
 size=$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
 [ "$size" = 640x480 ] && pass "it is 640 x 480" || fail "the window is $size, not 640x480"
+
+# The seeds are placed after the window and the renderer are made, before
+# the first frame: once the window shows more than black, they are known.
+for _ in $(seq 600); do
+    import -window "$window" "$work/capture.ppm" 2>/dev/null &&
+        [ "$(convert "$work/capture.ppm" -format %k info:)" -gt 1 ] && break
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.1
+done
+last=$(date +%s)
 
 mkdir "$work/model"
 # Wine's drive Z: is the root of the file system.
