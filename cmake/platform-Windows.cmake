@@ -6,8 +6,10 @@
 # The C++ runtime, libgcc, winpthread and libssp are linked in, so no
 # compiler DLL ships.
 target_link_options(cellgarth2_options INTERFACE -static)
-# mingw-w64 may keep 32-byte vectors on a stack it aligns to 16 bytes only;
-# unaligned vector moves are as fast on AVX2 processors and always safe.
+# GCC for Windows aligns the stack to 16 bytes only (GCC bug 54412), so an
+# aligned move of a 32-byte vector kept there could fault; the assembler
+# writes every aligned vector move as an unaligned one, which is as fast on
+# AVX2 processors.
 target_compile_options(cellgarth2_options INTERFACE -Wa,-muse-unaligned-vector-move)
 # The linker stamps no build time into the PE header, so that the same
 # source gives the same program.
