@@ -85,30 +85,14 @@ fi
 
 "$model_tool" "$seed_time" "$seed_time" "$work" || fail "the model tool failed"
 model="$work/finished-$seed_time.ppm"
-matched=0
+matched=
 for _ in $(seq 120); do
     grim -t ppm -g "$x,$y ${width}x$height" "$work/capture.ppm" 2>"$work/grim.log" || { cat "$work/grim.log" >&2; break; }
-    cmp -s "$model" "$work/capture.ppm" && { matched=1; break; }
+    cmp -s "$model" "$work/capture.ppm" && { matched=$model; break; }
     sleep 0.25
 done
-if ((matched)); then
-    pass "grim's capture equals the model's finished picture"
-else
-    dump=${CELLGARTH_DUMP_DIR:-/tmp}/wayland-capture.ppm
-    mkdir -p "$(dirname "$dump")" && cp "$work/capture.ppm" "$dump"
-    fail "no capture equalled the model's finished picture ($(compare -metric AE "$model" "$work/capture.ppm" null: 2>&1) pixels differ; see $dump)"
-fi
+expect_model_matched "$matched" "$work/capture.ppm" wayland-capture.ppm "$seed_time"
 
 swaymsg '[title="Cellgarth 2"] kill' >/dev/null || fail "sway could not ask the view to close"
-for _ in $(seq 200); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$program" 2>/dev/null; then
-    fail "the program did not end after the compositor's close request"
-else
-    status=0
-    wait "$program" || status=$?
-    program=
-    [ "$status" -eq 0 ] && pass "the close request ended it with status 0" ||
-        fail "it ended with status $status; it wrote on standard error: $(cat "$work/err")"
-    [ ! -s "$work/out" ] && pass "it printed nothing" || fail "it printed: $(cat "$work/out")"
-fi
+expect_clean_exit
 exit $((failures > 0))

@@ -55,13 +55,7 @@ matched=
 for model in "$work"/model/finished-*.ppm; do
     [ "$(compare -metric AE "$model" "$work/page.png" null: 2>&1)" = 0 ] && { matched=$model; break; }
 done
-if [ -n "$matched" ]; then
-    pass "the finished picture equals the model's for seed time $(basename "$matched" .ppm | cut -d- -f2)"
-else
-    dump=${CELLGARTH_DUMP_DIR:-/tmp}/web-capture.png
-    mkdir -p "$(dirname "$dump")" && cp "$work/page.png" "$dump"
-    fail "the page equalled no model's finished picture for seed times $((first - 2)) to $((last + 2)); see $dump"
-fi
+expect_model_matched "$matched" "$work/page.png" web-capture.png "$((first - 2)) to $((last + 2))"
 
 # Without WebGL SDL has no accelerated renderer: the checked call fails.
 browse --disable-webgl --disable-3d-apis --dump-dom "$url" >"$work/nowebgl.html"

@@ -75,25 +75,10 @@ while [ -z "$matched" ] && ((SECONDS < deadline)) && kill -0 "$program" 2>/dev/n
     done
     [ -n "$matched" ] || sleep 0.5
 done
-if [ -n "$matched" ]; then
-    pass "the finished picture equals the model's for seed time $(basename "$matched" .ppm | cut -d- -f2)"
-else
-    dump=${CELLGARTH_DUMP_DIR:-/tmp}/wine-capture.ppm
-    mkdir -p "$(dirname "$dump")" && cp "$work/capture.ppm" "$dump"
-    fail "no capture equalled the model's finished picture for seed times $first to $last"
-fi
+expect_model_matched "$matched" "$work/capture.ppm" wine-capture.ppm "$first to $last"
 
 /usr/bin/python3 "$here/support/request_close.py" "Cellgarth 2" || fail "could not ask the window to close"
-for _ in $(seq 200); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$program" 2>/dev/null; then
-    fail "the program did not end after the close request"
-else
-    status=0
-    wait "$program" || status=$?
-    program=
-    [ "$status" -eq 0 ] && pass "the close request ended it with status 0" || fail "it ended with status $status"
-    [ ! -s "$work/out" ] && pass "it printed nothing" || fail "it printed: $(cat -A "$work/out")"
-fi
+expect_clean_exit
 
 # An unknown video driver: SDL_Init fails, and the report is one line.
 status=0
