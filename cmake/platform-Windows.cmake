@@ -31,6 +31,15 @@ if(CELLGARTH_HARDENING)
   target_link_libraries(cellgarth2_options INTERFACE ssp)
 endif()
 
+# Installs a text file as name, its lines ended by CR LF.
+function(install_windows_text source name)
+  file(READ ${source} content)
+  string(REPLACE "\r\n" "\n" content "${content}")
+  string(REPLACE "\n" "\r\n" content "${content}")
+  file(WRITE ${PROJECT_BINARY_DIR}/windows-texts/${name} "${content}")
+  install(FILES ${PROJECT_BINARY_DIR}/windows-texts/${name} DESTINATION .)
+endfunction()
+
 # The zip: the program with SDL2.dll beside it, both licences and a read-me,
 # all at its top, so that it runs from wherever it is unpacked.
 macro(cellgarth_install)
@@ -40,17 +49,9 @@ macro(cellgarth_install)
   install(TARGETS cellgarth2 RUNTIME DESTINATION .)
   install(FILES ${SDL2_DLL} DESTINATION .)
   # The texts with Windows' CR LF line ends, so that every editor shows them.
-  foreach(text IN ITEMS "LICENSE=LICENSE.txt" "data/windows/README.txt=README.txt"
-                        "${SDL2_PREFIX}/share/licenses/SDL2/LICENSE.txt=SDL2-LICENSE.txt")
-    string(REPLACE "=" ";" text "${text}")
-    list(GET text 0 source)
-    list(GET text 1 name)
-    file(READ ${source} content)
-    string(REPLACE "\r\n" "\n" content "${content}")
-    string(REPLACE "\n" "\r\n" content "${content}")
-    file(WRITE ${PROJECT_BINARY_DIR}/windows-texts/${name} "${content}")
-    install(FILES ${PROJECT_BINARY_DIR}/windows-texts/${name} DESTINATION .)
-  endforeach()
+  install_windows_text(LICENSE LICENSE.txt)
+  install_windows_text(data/windows/README.txt README.txt)
+  install_windows_text(${SDL2_PREFIX}/share/licenses/SDL2/LICENSE.txt SDL2-LICENSE.txt)
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME cellgarth2-${PROJECT_VERSION}-win64)

@@ -75,9 +75,13 @@ struct Launch {
 inline std::unique_ptr<Child> StartProgram(const Launch& launch)
 {
     Child::Options options;
-    options.environment = {{"SDL_VIDEODRIVER", launch.driver}, {"SDL_RENDER_DRIVER", std::nullopt},
-                           {"DISPLAY", std::nullopt},          {"WAYLAND_DISPLAY", std::nullopt},
-                           {"LD_PRELOAD", SHIM_PATH},          {"SHIM_TIME", std::to_string(kFixedTime)}};
+    options.environment = {{"SDL_VIDEODRIVER", launch.driver},
+                           {"SDL_RENDER_DRIVER", std::nullopt},
+                           {"SDL_VIDEO_DUMMY_SAVE_FRAMES", std::nullopt},
+                           {"DISPLAY", std::nullopt},
+                           {"WAYLAND_DISPLAY", std::nullopt},
+                           {"LD_PRELOAD", SHIM_PATH},
+                           {"SHIM_TIME", std::to_string(kFixedTime)}};
     if (launch.driver == "dummy") options.environment["SDL_RENDER_DRIVER"] = "software";
     if (!launch.display.empty()) options.environment["DISPLAY"] = launch.display;
     for (const auto& [name, value] : launch.environment) options.environment[name] = value;
