@@ -31,6 +31,61 @@ if(CELLGARTH_HARDENING)
   target_link_libraries(cellgarth2_options INTERFACE ssp)
 endif()
 
+# The program's resources, compiled by windres into cellgarth2.exe: its icon,
+# its version and its manifest (data/windows/cellgarth2.rc.in says what each
+# holds). The top-level CMakeLists.txt adds CELLGARTH_PROGRAM_SOURCES to the
+# program. windres stamps no time, so the program stays reproducible.
+enable_language(RC)
+set(CELLGARTH_PUBLISHER "The Cellgarth 2 developers")
+set(CELLGARTH_FILE_DESCRIPTION "Cellgarth 2")
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE CELLGARTH_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+if(NOT CELLGARTH_COPYRIGHT)
+  message(FATAL_ERROR "LICENSE has no line starting \"Copyright \" for the program's version resource")
+endif()
+# Windows' four-part version, 2.0.0.0 for the project's 2.0.0.
+set(version_parts ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR} ${PROJECT_VERSION_PATCH} 0)
+list(JOIN version_parts "," CELLGARTH_FILE_VERSION_COMMAS)
+list(JOIN version_parts "." CELLGARTH_FILE_VERSION_DOTS)
+
+# The icon, from the same artwork as the Linux icons: their 48 and 256 pixel
+# pictures as they are, and the small sizes Windows asks for besides
+# (title bar, taskbar, Explorer's lists) scaled down from the 256 pixel one.
+# All are stored with 32 bits a pixel, the largest as PNG, as Windows keeps it.
+find_program(CELLGARTH_CONVERT NAMES convert REQUIRED)
+find_program(CELLGARTH_ICOTOOL NAMES icotool REQUIRED)
+set(CELLGARTH_ICON ${PROJECT_BINARY_DIR}/resources/cellgarth2.ico)
+set(icon_artwork ${PROJECT_SOURCE_DIR}/data/icons/hicolor/%/apps/org.cellgarth.Cellgarth2.png)
+string(REPLACE % 256x256 icon_256 ${icon_artwork})
+set(icon_commands)
+set(icons)
+set(icon_artworks)
+foreach(size 16 24 32 48 256)
+  set(icon ${PROJECT_BINARY_DIR}/resources/icon-${size}.png)
+  if(size GREATER_EQUAL 48)
+    string(REPLACE % ${size}x${size} artwork ${icon_artwork})
+    list(APPEND icon_commands COMMAND ${CELLGARTH_CONVERT} ${artwork} -strip PNG32:${icon})
+    list(APPEND icon_artworks ${artwork})
+  else()
+    list(APPEND icon_commands COMMAND ${CELLGARTH_CONVERT} ${icon_256} -resize ${size}x${size} -strip PNG32:${icon})
+  endif()
+  list(APPEND icons ${icon})
+endforeach()
+list(POP_BACK icons icon_256_rgba)
+add_custom_command(OUTPUT ${CELLGARTH_ICON}
+  ${icon_commands}
+  COMMAND ${CELLGARTH_ICOTOOL} --create --bit-depth=32 --output=${CELLGARTH_ICON} ${icons} --raw=${icon_256_rgba}
+  DEPENDS ${icon_artworks}
+  COMMENT "Making the program's icon, cellgarth2.ico"
+  VERBATIM)
+set(CELLGARTH_MANIFEST ${PROJECT_BINARY_DIR}/resources/cellgarth2.manifest)
+configure_file(data/windows/cellgarth2.manifest.in ${CELLGARTH_MANIFEST} @ONLY)
+configure_file(data/windows/cellgarth2.rc.in ${PROJECT_BINARY_DIR}/resources/cellgarth2.rc @ONLY)
+# A manifest listed as a source would be ignored under MinGW; the .rc names
+# it, and windres reads it and the icon when it compiles the .rc.
+set_source_files_properties(${PROJECT_BINARY_DIR}/resources/cellgarth2.rc PROPERTIES
+                            OBJECT_DEPENDS "${CELLGARTH_ICON};${CELLGARTH_MANIFEST}")
+set(CELLGARTH_PROGRAM_SOURCES ${PROJECT_BINARY_DIR}/resources/cellgarth2.rc ${CELLGARTH_ICON})
+
 # Installs a text file as name, its lines ended by CR LF.
 function(install_windows_text source name)
   file(READ ${source} content)
