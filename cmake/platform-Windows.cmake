@@ -95,8 +95,14 @@ function(install_windows_text source name)
   install(FILES ${PROJECT_BINARY_DIR}/windows-texts/${name} DESTINATION .)
 endfunction()
 
-# The zip: the program with SDL2.dll beside it, both licences and a read-me,
-# all at its top, so that it runs from wherever it is unpacked.
+# The two packages hold the same files: the program with SDL2.dll beside it,
+# both licences and a read-me, all at the top. The zip runs from wherever it
+# is unpacked. The installer (CPack's NSIS generator, with makensis) puts
+# them into Program Files for every account on the machine, which asks once
+# for an administrator's consent and keeps the program where a user's own
+# processes cannot alter it; it adds a Start-menu shortcut and an entry in
+# Apps & features, and its uninstaller removes all of them. A user without
+# an administrator's rights takes the zip.
 macro(cellgarth_install)
   get_target_property(SDL2_DLL SDL2::SDL2 IMPORTED_LOCATION_RELEASE)
   cmake_path(GET SDL2_DLL PARENT_PATH SDL2_BIN)
@@ -108,6 +114,56 @@ macro(cellgarth_install)
   install_windows_text(data/windows/README.txt README.txt)
   install_windows_text(${SDL2_PREFIX}/share/licenses/SDL2/LICENSE.txt SDL2-LICENSE.txt)
 
-  set(CPACK_GENERATOR ZIP)
+  set(CPACK_GENERATOR ZIP NSIS)
   set(CPACK_PACKAGE_FILE_NAME cellgarth2-${PROJECT_VERSION}-win64)
+  # What the installer says of itself and writes is set when CPack runs, in
+  # a file of its own, so that NSIS's $ variables and backslashes pass
+  # through CMake's quoting only once.
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/windows-package.cmake @ONLY CONTENT [=[
+# Read by CPack before it packages (CPACK_PROJECT_CONFIG_FILE).
+include("@PROJECT_BINARY_DIR@/reproducible-package.cmake")
+if(CPACK_GENERATOR STREQUAL "NSIS")
+  set(CPACK_PACKAGE_FILE_NAME "cellgarth2-@PROJECT_VERSION@-win64-setup")
+  set(CPACK_PACKAGE_VENDOR "@CELLGARTH_PUBLISHER@")
+  set(CPACK_NSIS_PACKAGE_NAME "Cellgarth 2")
+  set(CPACK_NSIS_DISPLAY_NAME "Cellgarth 2")
+  set(CPACK_PACKAGE_INSTALL_DIRECTORY "Cellgarth 2")
+  # One entry for every version, so that a new one replaces the old, whose
+  # uninstaller it runs first (silently when it is itself run silently).
+  set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Cellgarth 2")
+  set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+  set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+  set(CPACK_RESOURCE_FILE_LICENSE "@PROJECT_BINARY_DIR@/windows-texts/LICENSE.txt")
+  set(CPACK_NSIS_MUI_ICON "@CELLGARTH_ICON@")
+  set(CPACK_NSIS_MUI_UNIICON "@CELLGARTH_ICON@")
+  set(CPACK_NSIS_INSTALLED_ICON_NAME "cellgarth2.exe")
+  # The installer's own pages are drawn sharp on high-DPI screens.
+  set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
+  # The shortcut takes its icon from the program it starts.
+  set(CPACK_NSIS_CREATE_ICONS_EXTRA
+      "  CreateShortCut \"$SMPROGRAMS\\$STARTMENU_FOLDER\\Cellgarth 2.lnk\" \"$INSTDIR\\cellgarth2.exe\"")
+  # The uninstaller removes the shortcut, and then the publisher's registry
+  # key, whose only subkey, the installer's own, it has removed before.
+  set(CPACK_NSIS_DELETE_ICONS_EXTRA "  Delete \"$SMPROGRAMS\\$MUI_TEMP\\Cellgarth 2.lnk\"
+  DeleteRegKey /ifempty SHCTX \"Software\\@CELLGARTH_PUBLISHER@\"")
+  # makensis builds a 32-bit installer unless told otherwise, and a 32-bit
+  # installer on a 64-bit-only Windows (or Wine) installs nothing. CPack
+  # writes NSIS.InstallOptions.ini after the staged files take their time,
+  # and NSIS stores the time of every file it packs, so the file takes that
+  # time before makensis reads it. The installer's own version resource
+  # names what it installs.
+  set(CPACK_NSIS_DEFINES "
+  Target amd64-unicode
+  !system 'touch --date=@$ENV{SOURCE_DATE_EPOCH} NSIS.InstallOptions.ini' = 0
+  VIProductVersion @CELLGARTH_FILE_VERSION_DOTS@
+  VIAddVersionKey /LANG=1033 ProductName \"Cellgarth 2\"
+  VIAddVersionKey /LANG=1033 FileDescription \"Cellgarth 2 Setup\"
+  VIAddVersionKey /LANG=1033 CompanyName \"@CELLGARTH_PUBLISHER@\"
+  VIAddVersionKey /LANG=1033 LegalCopyright \"@CELLGARTH_COPYRIGHT@\"
+  VIAddVersionKey /LANG=1033 FileVersion @PROJECT_VERSION@
+  VIAddVersionKey /LANG=1033 ProductVersion @PROJECT_VERSION@
+  VIAddVersionKey /LANG=1033 OriginalFilename cellgarth2-@PROJECT_VERSION@-win64-setup.exe")
+endif()
+]=])
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/windows-package.cmake)
 endmacro()
