@@ -54,27 +54,21 @@ list(JOIN version_parts "." CELLGARTH_FILE_VERSION_DOTS)
 find_program(CELLGARTH_CONVERT NAMES convert REQUIRED)
 find_program(CELLGARTH_ICOTOOL NAMES icotool REQUIRED)
 set(CELLGARTH_ICON ${PROJECT_BINARY_DIR}/resources/cellgarth2.ico)
-set(icon_artwork ${PROJECT_SOURCE_DIR}/data/icons/hicolor/%/apps/org.cellgarth.Cellgarth2.png)
-string(REPLACE % 256x256 icon_256 ${icon_artwork})
-set(icon_commands)
-set(icons)
-set(icon_artworks)
-foreach(size 16 24 32 48 256)
-  set(icon ${PROJECT_BINARY_DIR}/resources/icon-${size}.png)
-  if(size GREATER_EQUAL 48)
-    string(REPLACE % ${size}x${size} artwork ${icon_artwork})
-    list(APPEND icon_commands COMMAND ${CELLGARTH_CONVERT} ${artwork} -strip PNG32:${icon})
-    list(APPEND icon_artworks ${artwork})
-  else()
-    list(APPEND icon_commands COMMAND ${CELLGARTH_CONVERT} ${icon_256} -resize ${size}x${size} -strip PNG32:${icon})
-  endif()
-  list(APPEND icons ${icon})
+set(artwork_48 ${PROJECT_SOURCE_DIR}/data/icons/hicolor/48x48/apps/org.cellgarth.Cellgarth2.png)
+set(artwork_256 ${PROJECT_SOURCE_DIR}/data/icons/hicolor/256x256/apps/org.cellgarth.Cellgarth2.png)
+set(picture ${PROJECT_BINARY_DIR}/resources/icon)
+set(scale_down)
+foreach(size 16 24 32)
+  list(APPEND scale_down COMMAND ${CELLGARTH_CONVERT} ${artwork_256} -resize ${size}x${size} -strip
+                                 PNG32:${picture}-${size}.png)
 endforeach()
-list(POP_BACK icons icon_256_rgba)
 add_custom_command(OUTPUT ${CELLGARTH_ICON}
-  ${icon_commands}
-  COMMAND ${CELLGARTH_ICOTOOL} --create --bit-depth=32 --output=${CELLGARTH_ICON} ${icons} --raw=${icon_256_rgba}
-  DEPENDS ${icon_artworks}
+  ${scale_down}
+  COMMAND ${CELLGARTH_CONVERT} ${artwork_48} -strip PNG32:${picture}-48.png
+  COMMAND ${CELLGARTH_CONVERT} ${artwork_256} -strip PNG32:${picture}-256.png
+  COMMAND ${CELLGARTH_ICOTOOL} --create --bit-depth=32 --output=${CELLGARTH_ICON} ${picture}-16.png
+          ${picture}-24.png ${picture}-32.png ${picture}-48.png --raw=${picture}-256.png
+  DEPENDS ${artwork_48} ${artwork_256}
   COMMENT "Making the program's icon, cellgarth2.ico"
   VERBATIM)
 set(CELLGARTH_MANIFEST ${PROJECT_BINARY_DIR}/resources/cellgarth2.manifest)
