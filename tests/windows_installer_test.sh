@@ -17,6 +17,9 @@ icon=$(realpath "$3")
 prefix=$(realpath -m "$4")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/support/check_script.sh"
+# Wine's own programs (wineboot, reg) speak the locale's language; they and
+# the tools that read their answers run in the C locale, whatever the
+# tester's.
 export LC_ALL=C
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver

@@ -100,11 +100,13 @@ if [ -n "$icon" ]; then
             fail "the window's icon has a $size picture, which the program's icon has not"
             continue
         fi
-        difference=$(compare -metric RMSE "$picture" "$work/window-icons/$size.pam" null: 2>&1 |
+        # ImageMagick reads the keywords of a PAM header wrongly in a
+        # Turkish locale (its dotless i), so it reads them in the C locale.
+        difference=$(LC_ALL=C compare -metric RMSE "$picture" "$work/window-icons/$size.pam" null: 2>&1 |
             sed -E 's/.*\((.*)\).*/\1/')
-        if awk -v d="$difference" 'BEGIN { exit !(d == 0) }'; then
+        if LC_ALL=C awk -v d="$difference" 'BEGIN { exit !(d == 0) }'; then
             equal+=" $size"
-        elif ! awk -v d="$difference" 'BEGIN { exit !(d < 0.1) }'; then
+        elif ! LC_ALL=C awk -v d="$difference" 'BEGIN { exit !(d < 0.1) }'; then
             fail "the window's $size icon is not the program's (difference $difference)"
         fi
     done
