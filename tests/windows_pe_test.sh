@@ -5,8 +5,9 @@
 # alone (no compiler runtime DLL to ship).
 # Usage: windows_pe_test.sh PROGRAM.exe
 set -u
-# objdump's dates and awk's tolower as in English, whatever the tester's language.
-export LC_ALL=C
+# objdump's dates in English and in UTC, and awk's tolower as in English,
+# whatever the tester's language and time zone.
+export LC_ALL=C TZ=UTC
 exe=$1
 objdump=x86_64-w64-mingw32-objdump
 failures=0
