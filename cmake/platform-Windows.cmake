@@ -117,6 +117,11 @@ macro(cellgarth_install)
 # Read by CPack before it packages (CPACK_PROJECT_CONFIG_FILE).
 include("@PROJECT_BINARY_DIR@/reproducible-package.cmake")
 if(CPACK_GENERATOR STREQUAL "NSIS")
+  # makensis reads its arguments in the locale's character set, and so fails
+  # on a path with letters beyond ASCII in the C locale, and matches its
+  # commands' names by the locale's case rules, which a Turkish locale's
+  # dotless i breaks. It runs in the C locale of UTF-8, whatever the builder's.
+  set(ENV{LC_ALL} C.UTF-8)
   set(CPACK_PACKAGE_FILE_NAME "cellgarth2-@PROJECT_VERSION@-win64-setup")
   set(CPACK_PACKAGE_VENDOR "@CELLGARTH_PUBLISHER@")
   set(CPACK_NSIS_PACKAGE_NAME "Cellgarth 2")
