@@ -49,7 +49,7 @@ as_root() {
         "$@"
     else
         command -v sudo >/dev/null || { echo "Not root, and no sudo to run: $*" >&2; exit 1; }
-        echo "Running as root, through sudo: $*"
+        echo "Running as root, through sudo: $*" >&2
         sudo DEBIAN_FRONTEND="${DEBIAN_FRONTEND:-}" "$@"
     fi
 }
