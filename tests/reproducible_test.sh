@@ -15,10 +15,8 @@ source_dir=$(realpath "$1")
 workflow=$2
 read -ra patterns <<<"$3"
 shift 3
-work=$(mktemp -d /tmp/cellgarth2-reproducible-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM HUP
+source "$(dirname "$0")/support/harness.sh"
+scratch reproducible
 
 # A copy of the project's files, without its builds.
 copy() {
@@ -38,28 +36,31 @@ build() {
         cd "$tree" && umask "$mask" &&
             env -u SOURCE_DATE_EPOCH TZ="$zone" LC_ALL="$locale" CMAKE_BUILD_PARALLEL_LEVEL="$(nproc)" \
                 cmake --workflow --preset "$workflow" >"$tree.log" 2>&1
-    ) || { tail -n 30 "$tree.log" >&2; echo "FAIL: the build in $tree failed" >&2; return 1; }
+    ) || { tail -n 30 "$tree.log" >&2; die "the build in $tree failed"; }
 }
 
 first="$work/first/cellgarth2"
 second="$work/second copy/elsewhere/src"
-copy "$first" "$@" && copy "$second" "$@" || { echo "FAIL: could not copy the source" >&2; exit 1; }
-build "$first" 022 UTC C || exit 1
+copy "$first" "$@" && copy "$second" "$@" || die "could not copy the source"
+build "$first" 022 UTC C
 sleep 2 # a later clock for the second build
 # A zone with an odd offset, written out so that it needs no time zone data.
-build "$second" 002 "NPT-5:45" C.UTF-8 || exit 1
+build "$second" 002 "NPT-5:45" C.UTF-8
 
 # Checks one package; names what differs when the two are not the same.
 compare_package() {
     local a b
     a=$(compgen -G "$first/$1" | head -n 1)
     b=$(compgen -G "$second/$1" | head -n 1)
-    [ -n "$a" ] && [ -n "$b" ] || { echo "FAIL: no package matching $1 in both copies" >&2; return 1; }
-    if cmp -s "$a" "$b"; then
-        echo "PASS: $(basename "$a") is the same in both builds: $(sha256sum <"$a" | cut -d' ' -f1)"
-        return 0
+    if [ -z "$a" ] || [ -z "$b" ]; then
+        fail "no package matching $1 in both copies"
+        return
     fi
-    echo "FAIL: $(basename "$a") differs between the two builds" >&2
+    if cmp -s "$a" "$b"; then
+        pass "$(basename "$a") is the same in both builds: $(sha256sum <"$a" | cut -d' ' -f1)"
+        return
+    fi
+    fail "$(basename "$a") differs between the two builds"
     if command -v diffoscope >/dev/null; then
         diffoscope --text - "$a" "$b" | head -n 200 >&2
     else
@@ -70,10 +71,8 @@ compare_package() {
             cmp -l "$a" "$b" | head -n 10 >&2 ;;
         esac
     fi
-    return 1
 }
-status=0
 for pattern in "${patterns[@]}"; do
-    compare_package "$pattern" || status=1
+    compare_package "$pattern"
 done
-exit $status
+finish

@@ -16,19 +16,18 @@ model=$(realpath "$2")
 icon=$(realpath "$3")
 prefix=$(realpath -m "$4")
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/support/check_script.sh"
-# Wine's own programs (wineboot, reg) speak the locale's language; they and
-# the tools that read their answers run in the C locale, whatever the
-# tester's.
-export LC_ALL=C
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
-trap 'end_check; "$wineserver" -k 2>/dev/null' EXIT
+source "$here/support/harness.sh"
+# Wine's own programs (wineboot, reg) speak the locale's language; they run,
+# like the tools that read their answers, in the harness's C locale.
+begin_checks windows-installer
+at_exit '"$wineserver" -k 2>/dev/null'
 
 version=$(basename "$setup" | sed -nE 's/^cellgarth2-(.+)-win64-setup\.exe$/\1/p')
-[ -n "$version" ] || { echo "FAIL: $setup is not named cellgarth2-VERSION-win64-setup.exe" >&2; exit 1; }
+[ -n "$version" ] || die "$setup is not named cellgarth2-VERSION-win64-setup.exe"
 if [ -e "$prefix" ]; then
-    [ -e "$prefix/system.reg" ] || { echo "FAIL: $prefix is there and is no Wine prefix" >&2; exit 1; }
+    [ -e "$prefix/system.reg" ] || die "$prefix is there and is no Wine prefix"
     rm -rf "$prefix"
 fi
 mkdir -p "$(dirname "$prefix")" "$work/home"
@@ -38,7 +37,7 @@ unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME WINEPATH
 # folder for every shortcut; it is no part of Windows.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
 "$wine" wineboot --init >"$work/wineboot.log" 2>&1 && "$wineserver" -w ||
-    { cat "$work/wineboot.log" >&2; echo "FAIL: Wine could not make its prefix" >&2; exit 1; }
+    { cat "$work/wineboot.log" >&2; die "Wine could not make its prefix"; }
 
 # A Windows path in the prefix as a path of this system.
 unix_path() { local rest=${1#C:\\}; echo "$prefix/drive_c/${rest//\\//}"; }
@@ -117,4 +116,4 @@ for folder in 'C:\Program Files\Cellgarth 2' 'C:\Games and toys\Cellgarth 2'; do
 done
 left=$(cd "$HOME" && find . -mindepth 1 | head -n 20 | xargs)
 [ -z "$left" ] && pass "nothing was written into the home folder" || fail "Wine wrote into the home folder: $left"
-exit $((failures > 0))
+finish

@@ -10,11 +10,10 @@ set -u
 exe=$1
 icon=$2
 version=$3
-source "$(dirname "$0")/support/check_script.sh"
-export LC_ALL=C
+source "$(dirname "$0")/support/harness.sh"
+begin_checks windows-resources
 
-resources=$(x86_64-w64-mingw32-windres -J coff -O rc -i "$exe") ||
-    { echo "FAIL: windres cannot read the resources of $exe" >&2; exit 1; }
+resources=$(x86_64-w64-mingw32-windres -J coff -O rc -i "$exe") || die "windres cannot read the resources of $exe"
 # One resource's text: from its header line ("NAME TYPE", or "NAME VERSIONINFO")
 # to its END at the start of a line.
 resource() { awk -v head="$1" '$0 ~ "^" head { on = 1 } on { print } on && /^END/ { exit }' <<<"$resources"; }
@@ -84,4 +83,4 @@ EOT
 # Declared DPI-aware, the 640 x 480 window would shrink on high-DPI screens.
 grep -Eqi '<dpiAware|<dpiAwareness' <<<"$manifest" && fail "the manifest declares DPI awareness"
 verdict "one manifest, which asks for asInvoker, names Windows 7 to 11 and leaves DPI scaling to Windows"
-exit $((failures > 0))
+finish
