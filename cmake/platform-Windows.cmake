@@ -127,8 +127,9 @@ if(CPACK_GENERATOR STREQUAL "NSIS")
   set(CPACK_NSIS_PACKAGE_NAME "Cellgarth 2")
   set(CPACK_NSIS_DISPLAY_NAME "Cellgarth 2")
   set(CPACK_PACKAGE_INSTALL_DIRECTORY "Cellgarth 2")
-  # One entry for every version, so that a new one replaces the old, whose
-  # uninstaller it runs first (silently when it is itself run silently).
+  # The registry key names no version (CPack's default does), so that each
+  # version's installer finds the one installed before and runs its
+  # uninstaller first (silently when it is itself run silently).
   set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Cellgarth 2")
   set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
   set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
