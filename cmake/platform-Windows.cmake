@@ -132,6 +132,14 @@ if(CPACK_GENERATOR STREQUAL "NSIS")
   # uninstaller first (silently when it is itself run silently).
   set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Cellgarth 2")
   set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+  # That uninstaller runs in its own folder, which CPack's .onInit leaves in
+  # $3, and cannot remove itself there; when this version goes elsewhere,
+  # the old folder would be left with it. (The tests install over a version
+  # in another folder.)
+  set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS "StrCmp $3 \"\" +4
+    Delete \"$3\\Uninstall.exe\"
+    RMDir \"$3\"
+    SetOutPath \"$INSTDIR\"")
   set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
   set(CPACK_RESOURCE_FILE_LICENSE "@PROJECT_BINARY_DIR@/windows-texts/LICENSE.txt")
   set(CPACK_NSIS_MUI_ICON "@CELLGARTH_ICON@")

@@ -8,6 +8,7 @@
 # with status 0 (tests/windows_program_test.sh); and its uninstaller must
 # leave no file, shortcut or registry entry behind. Wine runs with a home
 # folder of its own, which must stay empty: nothing reaches the tester's home.
+# Installed over an earlier install in another folder, it removes that one.
 # Usage: windows_installer_test.sh SETUP.exe MODEL.exe ICON.ico PREFIX
 # PREFIX is the Wine prefix for this test alone, made afresh.
 set -u
@@ -30,9 +31,12 @@ if [ -e "$prefix" ]; then
     [ -e "$prefix/system.reg" ] || die "$prefix is there and is no Wine prefix"
     rm -rf "$prefix"
 fi
-mkdir -p "$(dirname "$prefix")" "$work/home"
+mkdir -p "$(dirname "$prefix")" "$work/home" "$work/cache"
 export WINEPREFIX=$prefix HOME="$work/home" WINEDEBUG=-all
-unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME WINEPATH
+# Caches (fontconfig's, where the system's is older than its fonts) have a
+# folder of their own: they are no part of what an install leaves.
+export XDG_CACHE_HOME="$work/cache"
+unset XDG_DATA_HOME XDG_CONFIG_HOME WINEPATH
 # Wine's menu builder would write a desktop entry and icons into the home
 # folder for every shortcut; it is no part of Windows.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
@@ -109,11 +113,19 @@ run_installed() {
         fail "the installed program failed its test"
 }
 
-for folder in 'C:\Program Files\Cellgarth 2' 'C:\Games and toys\Cellgarth 2'; do
-    install_into "$folder"
-    run_installed "$folder"
-    uninstall_from "$folder"
-done
+default='C:\Program Files\Cellgarth 2'
+elsewhere='C:\Games and toys\Cellgarth 2'
+install_into "$default"
+run_installed "$default"
+uninstall_from "$default"
+# Installed again over the one in the default folder, into another: the
+# installer runs the old one's uninstaller first, and nothing of it stays.
+install_into "$default"
+install_into "$elsewhere"
+[ ! -e "$(unix_path "$default")" ] && pass "the install before it, in $default, is gone" ||
+    fail "the install before it left $default: $(cd "$(unix_path "$default")" && ls -A | xargs)"
+run_installed "$elsewhere"
+uninstall_from "$elsewhere"
 left=$(cd "$HOME" && find . -mindepth 1 | head -n 20 | xargs)
 [ -z "$left" ] && pass "nothing was written into the home folder" || fail "Wine wrote into the home folder: $left"
 finish
