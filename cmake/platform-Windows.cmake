@@ -12,8 +12,9 @@ target_link_options(cellgarth2_options INTERFACE -static)
 # AVX2 processors.
 target_compile_options(cellgarth2_options INTERFACE -Wa,-muse-unaligned-vector-move)
 # GNU ld lays out the import tables (the .idata$ sections, which its linker
-# script sorts by input file) in the order of the files' names, and an import
-# library's members are named by its path: SDL's lies in the checkout and
+# script sorts by input file) in the order of the names of the files they
+# come from, and a member of an import library is named by the library's
+# path (ld's map shows them so): SDL's import library lies in the checkout and
 # mingw-w64's under /usr, so SDL2.dll came first among the imports in a
 # checkout under /tmp and last in one under /work, and the program's bytes
 # depended on where it was built. Linked against SDL2.dll itself, which ld
