@@ -19,8 +19,9 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev "${HEADLESS_PACKAGES[@
     x11-utils valgrind clang clang-tidy clang-format cppcheck desktop-file-utils appstream dpkg-dev file
     lintian man-db devscripts sway grim libegl1 libegl-mesa0 python3)
 
-# What building for the web needs: Debian's Emscripten, and CMake to drive it.
-WEB_PACKAGES=(cmake make emscripten node-acorn libsdl2-dev dpkg-dev)
+# What building for the web needs: Debian's Emscripten, and CMake to drive it;
+# ImageMagick scales the web app's icons.
+WEB_PACKAGES=(cmake make emscripten node-acorn libsdl2-dev dpkg-dev imagemagick)
 
 # Emscripten's JavaScript optimiser loads Debian's node-acorn, which a
 # Node.js from elsewhere, first on PATH, finds only through NODE_PATH.
@@ -97,7 +98,9 @@ workflow() {
 sdl_source() {
     ensure_packages libsdl2-dev dpkg-dev
     local version unpacked
-    version=$(dpkg-query -W -f='${source:Version}' libsdl2-dev)
+    # The machine's own architecture: a cross build may have installed
+    # libsdl2-dev for another one beside it.
+    version=$(dpkg-query -W -f='${source:Version}' "libsdl2-dev:$(dpkg --print-architecture)")
     unpacked="$PWD/build/sdl-source/$version"
     if [ ! -e "$unpacked/.unpacked" ]; then
         if ! apt-cache showsrc libsdl2 2>/dev/null | grep -qx "Version: $version"; then

@@ -1,69 +1,276 @@
 #!/usr/bin/env bash
-# The page in Debian's headless Chromium, served from 127.0.0.1 as any
-# static web server would: the canvas is 640 x 480, the finished picture
-# equals the model's for the seeds that Emscripten's C library gives, and
-# with WebGL disabled the page shows the one-line CSDL::CreateRenderer
-# report and the program stops with status 1.
-# Usage: web_test.sh SITE_DIR MODEL_TOOL.js
+# The page in a real browser, as a visitor meets it: headless Chromium, or
+# Firefox ESR on a private Xvfb with Mesa's OpenGL (headless Firefox has no
+# WebGL), driven through tests/support/browser.py, the site served from
+# 127.0.0.1 as any static web server would. Checked:
+# - the canvas is 640 x 480, the finished picture equals the model's for
+#   the seeds that Emscripten's C library gives, and the program keeps
+#   running;
+# - at a phone's size, upright and sideways, and at a desktop's, the whole
+#   picture is in view, 4:3, at its own size where that fits and as large as
+#   fits where it does not, with no sideways scroll, its pixels crisp;
+# - the page can be installed: a manifest with the name, start address,
+#   display and colours, icons of 192 and 512 px, a favicon, all loading at
+#   their stated sizes (and Chromium finds nothing against installing it);
+# - with the server stopped, the page opens again and the program runs to
+#   the finished picture, from the service worker's cache, which holds every
+#   file of the site under the build's version;
+# - a new build's worker waits while the old page is open, then replaces
+#   the old cache and serves the new page;
+# - without WebGL the page shows the one-line CSDL::CreateRenderer report
+#   and the program stops with status 1.
+# The screenshots at each size are kept in $CELLGARTH_DUMP_DIR for a person
+# to look at.
+# Usage: web_test.sh chromium|firefox SITE_DIR MODEL_TOOL.js VERSION SERVICE_WORKER_SCRIPT
 set -u
-site=$(realpath "$1")
-model_tool=$(realpath "$2")
+engine=$1
+site=$(realpath "$2")
+model_tool=$(realpath "$3")
+version=$4
+worker_script=$(realpath "$5")
+driver=$(realpath "$(dirname "$0")/support/browser.py")
 source "$(dirname "$0")/support/check_script.sh"
+export LC_ALL=C
+dumps=${CELLGARTH_DUMP_DIR:-/tmp}
+mkdir -p "$dumps"
 
-/usr/bin/python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$site" >"$work/server.log" 2>&1 &
-server=$!
+# The browser's driver and Xvfb go at the end too, however the script ends.
+end_web() {
+    [ -n "${BROWSER_PID:-}" ] && kill -TERM "$BROWSER_PID" 2>/dev/null
+    [ -n "${display_server:-}" ] && kill -TERM "$display_server" 2>/dev/null
+}
+trap 'end_web; end_check' EXIT
+
+# A copy of the site, so that a second build of it can be made here.
+cp -R "$site" "$work/site"
 port=
-for _ in $(seq 100); do
-    port=$(sed -n 's/.* port \([0-9]*\).*/\1/p' "$work/server.log" | head -n 1)
-    [ -n "$port" ] && break
-    sleep 0.1
-done
-[ -n "$port" ] || { cat "$work/server.log"; echo "FAIL: the web server did not start" >&2; exit 1; }
+serve() {
+    /usr/bin/python3 -u -m http.server "${port:-0}" --bind 127.0.0.1 --directory "$work/site" >"$work/server.log" 2>&1 &
+    server=$!
+    local started=
+    for _ in $(seq 100); do
+        started=$(sed -n 's/.* port \([0-9]*\).*/\1/p' "$work/server.log" | head -n 1)
+        [ -n "$started" ] && break
+        sleep 0.1
+    done
+    [ -n "$started" ] || { cat "$work/server.log"; echo "FAIL: the web server did not start" >&2; exit 1; }
+    port=$started
+}
+stop_serving() {
+    kill -TERM "$server" && wait "$server" 2>/dev/null
+    server=
+}
+serve
 url="http://127.0.0.1:$port/"
 
-# Chromium with a profile of its own and nothing that reaches the network.
-# Virtual time lets the page run its frames in seconds. As root it needs its
-# sandbox off; nobody else does.
-browse() {
-    local flags=(--headless=new --no-first-run --disable-background-networking --disable-component-update
-        --disable-sync --disable-quic --user-data-dir="$(mktemp -d "$work/profile.XXXXXX")"
-        --window-size=640,480 --force-device-scale-factor=1 --hide-scrollbars --virtual-time-budget=60000)
-    [ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox)
-    timeout 120 chromium "${flags[@]}" "$@" 2>>"$work/chromium.log"
+if [ "$engine" = firefox ]; then
+    exec {displayfd}<> <(:)
+    Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    display_server=$!
+    read -r -t 20 -u "$displayfd" number || { cat "$work/xvfb.log"; echo "FAIL: Xvfb did not start" >&2; exit 1; }
+    export DISPLAY=":$number"
+fi
+
+# The driver answers each command with one line: "ok [RESULT]" or
+# "error REASON"; ask leaves the result or the reason in $reply.
+profiles=0
+start_browser() {
+    profiles=$((profiles + 1))
+    coproc BROWSER { exec /usr/bin/python3 -u "$driver" "$engine" "$work/profile-$profiles" "$@" 2>>"$work/driver.log"; }
+    answer || { echo "FAIL: $engine did not start: $reply" >&2; cat "$work"/profile-*.log >&2; exit 1; }
+}
+stop_browser() {
+    ask quit
+    wait "$BROWSER_PID" 2>/dev/null
+    BROWSER_PID=
+}
+ask() {
+    printf '%s\n' "$*" >&"${BROWSER[1]}"
+    answer
+}
+answer() {
+    local line
+    IFS= read -r -t 150 line <&"${BROWSER[0]}" || { reply="no answer"; return 1; }
+    reply=${line#ok}
+    reply=${reply# }
+    [[ $line == ok || $line == "ok "* ]] || { reply=${line#error }; return 1; }
 }
 
+# Waits until the picture in the 640 x 480 viewport is whole (no pixel left
+# black) and has not changed for a second, and leaves it in $1; $2 says
+# which run it is, for a failure.
+finished_picture() {
+    local previous="$work/previous.png"
+    rm -f "$previous"
+    for _ in $(seq 150); do
+        ask shot "$1" || { fail "$2: no screenshot: $reply"; return 1; }
+        if [ "$(convert "$1" -separate -evaluate-sequence max -format '%[min]' info:)" != 0 ] &&
+            [ -e "$previous" ] && [ "$(compare -metric AE "$previous" "$1" null: 2>&1)" = 0 ]; then
+            return 0
+        fi
+        cp "$1" "$previous"
+        sleep 1
+    done
+    cp "$1" "$dumps/web-$engine-unfinished.png"
+    fail "$2: the picture was not finished after 150 s; see $dumps/web-$engine-unfinished.png"
+    return 1
+}
+# The seeds follow the second the page started in, between $1 and $2; the
+# model tool, compiled by the same Emscripten, draws them from the same C
+# library. $3 is the capture, $4 its name for a failure.
+expect_model_picture() {
+    rm -rf "$work/model" && mkdir "$work/model"
+    node "$model_tool" "$1" "$2" "$work/model" >"$work/model.log" 2>&1 ||
+        { cat "$work/model.log"; fail "the model tool failed"; return; }
+    local matched= model
+    for model in "$work"/model/finished-*.ppm; do
+        [ "$(compare -metric AE "$model" "$3" null: 2>&1)" = 0 ] && { matched=$model; break; }
+    done
+    expect_model_matched "$matched" "$3" "$4" "$1 to $2"
+}
+# The page's own report and exit status, once the program has stopped.
+wait_for_exit() {
+    for _ in $(seq 60); do
+        ask eval "document.body.dataset.exitStatus || ''" && [ -n "$reply" ] && return 0
+        sleep 1
+    done
+    return 1
+}
+
+start_browser
+ask viewport 640 480 1
 first=$(date +%s)
-browse --screenshot="$work/page.png" "$url" >/dev/null
-browse --dump-dom "$url" >"$work/page.html"
-last=$(date +%s)
-[ -s "$work/page.png" ] || { tail -n 20 "$work/chromium.log"; echo "FAIL: Chromium made no screenshot" >&2; exit 1; }
+ask open "$url" || fail "the page did not open: $reply"
+ask eval "document.title" && [ "$reply" = "Cellgarth 2" ] && pass "the page is titled \"Cellgarth 2\"" ||
+    fail "the page is titled \"$reply\""
+if finished_picture "$work/page.png" "the first visit"; then
+    expect_model_picture "$((first - 1))" "$(date +%s)" "$work/page.png" "web-$engine-capture.png"
+fi
+ask eval "document.body.dataset.exitStatus || 'running'" && [ "$reply" = running ] &&
+    pass "the program is still running" || fail "the program ended: $reply"
 
-canvas=$(grep -o '<canvas[^>]*>' "$work/page.html")
-[[ $canvas == *'width="640"'* && $canvas == *'height="480"'* ]] && pass "the canvas is 640 x 480" ||
-    fail "the canvas is: $canvas"
-grep -q '<title>Cellgarth 2</title>' "$work/page.html" && pass "the page is titled \"Cellgarth 2\"" ||
-    fail "the page is not titled \"Cellgarth 2\""
-body=$(grep -o '<body[^>]*>' "$work/page.html")
-[[ $body == *data-exit-status* ]] && fail "the program ended: $body" || pass "the program is still running"
-
-# The seeds follow the (virtual) second the page started in; the model tool,
-# compiled by the same Emscripten, draws them from the same C library.
-mkdir "$work/model"
-node "$model_tool" "$((first - 2))" "$((last + 2))" "$work/model" >"$work/model.log" 2>&1 ||
-    { cat "$work/model.log"; fail "the model tool failed"; }
-matched=
-for model in "$work"/model/finished-*.ppm; do
-    [ "$(compare -metric AE "$model" "$work/page.png" null: 2>&1)" = 0 ] && { matched=$model; break; }
+# Each size: CSS width and height, device pixels per CSS pixel, a name.
+sizes=("390 844 3 phone" "844 390 3 phone-sideways" "1280 800 1 desktop" "640 480 1 exact")
+layout="(() => { const c = document.querySelector('canvas'), r = c.getBoundingClientRect(),
+    d = document.documentElement;
+    return [r.left, r.top, r.right, r.bottom, innerWidth, innerHeight, d.scrollWidth, d.clientWidth,
+        c.width, c.height, getComputedStyle(c).imageRendering].join(' '); })()"
+layout=$(tr '\n' ' ' <<<"$layout")
+for size in "${sizes[@]}"; do
+    read -r width height scale name <<<"$size"
+    ask viewport "$width" "$height" "$scale" || { fail "$name: no viewport: $reply"; continue; }
+    sleep 0.5
+    ask shot "$dumps/web-$engine-$name.png"
+    ask eval "$layout" || { fail "$name: $reply"; continue; }
+    read -r left top right bottom view_width view_height scroll_width client_width canvas_width canvas_height \
+        rendering <<<"$reply"
+    verdict=$(awk -v l="$left" -v t="$top" -v r="$right" -v b="$bottom" -v vw="$view_width" -v vh="$view_height" \
+        -v sw="$scroll_width" -v cw="$client_width" 'BEGIN {
+        w = r - l; h = b - t; want = 640; if (cw < want) want = cw; if (vh * 4 / 3 < want) want = vh * 4 / 3
+        if (sw > cw) { print "the page scrolls sideways, " sw " px wide in " cw; exit }
+        if (l < -0.5 || t < -0.5 || r > vw + 0.5 || b > vh + 0.5) { print "the picture is partly off the screen"; exit }
+        if (w - want > 1 || want - w > 1) { print "the picture is " w " px wide, not " want; exit }
+        if (w * 3 - h * 4 > 2 || h * 4 - w * 3 > 2) { print "the picture is " w " x " h ", not 4:3"; exit }
+        print "ok " w " x " h }')
+    what="at $width x $height ($name), the canvas at ($left, $top) to ($right, $bottom)"
+    [ "${verdict%% *}" = ok ] && pass "$what: whole, ${verdict#ok }, no sideways scroll" || fail "$what: $verdict"
+    [ "$canvas_width x $canvas_height" = "640 x 480" ] && [ "$rendering" = pixelated ] ||
+        fail "$name: the canvas has $canvas_width x $canvas_height pixels, drawn $rendering"
 done
-expect_model_matched "$matched" "$work/page.png" web-capture.png "$((first - 2)) to $((last + 2))"
+pass "the canvas keeps 640 x 480 pixels, drawn pixelated, at every size; screenshots in $dumps/web-$engine-*.png"
+
+# Every icon the manifest and the page name, loaded, at the size it states.
+installable="(async () => {
+    const link = document.querySelector('link[rel=manifest]');
+    if (!link) return 'no manifest';
+    const m = await (await fetch(link.href)).json(), problems = [];
+    if (m.name !== 'Cellgarth 2') problems.push('name ' + m.name);
+    for (const key of ['start_url', 'display', 'background_color', 'theme_color'])
+        if (!m[key]) problems.push('no ' + key);
+    const size = src => new Promise(done => { const i = new Image();
+        i.onload = () => done(i.naturalWidth + 'x' + i.naturalHeight); i.onerror = () => done('none'); i.src = src; });
+    const icons = (m.icons || []).map(i => ({ src: new URL(i.src, link.href).href, sizes: i.sizes }));
+    for (const wanted of ['192x192', '512x512'])
+        if (!icons.some(i => i.sizes === wanted)) problems.push('no icon of ' + wanted);
+    const favicons = [...document.querySelectorAll('link[rel=icon]')].map(l => ({ src: l.href, sizes: l.sizes.value }));
+    if (!favicons.length) problems.push('no favicon');
+    for (const i of icons.concat(favicons)) {
+        const loaded = await size(i.src);
+        if (loaded !== i.sizes) problems.push(i.src + ' is ' + loaded + ', not ' + i.sizes);
+    }
+    return problems.join('; ') || 'ok';
+})()"
+ask eval "$(tr '\n' ' ' <<<"$installable")" && [ "$reply" = ok ] &&
+    pass "the manifest names the program, its start, display and colours, with icons of 192 and 512 px and a favicon" ||
+    fail "the page as an app: $reply"
+if [ "$engine" = chromium ]; then
+    ask installability && [ "$reply" = "[]" ] && pass "Chromium finds nothing against installing the page" ||
+        fail "Chromium would not install the page: $reply"
+fi
+
+# Offline: the service worker has kept every file of the site.
+ask eval "navigator.serviceWorker.ready.then(r => r.active.state)" && [ "$reply" = activated ] ||
+    fail "no active service worker: $reply"
+ask eval "caches.keys().then(k => k.join(' '))"
+old_cache=$reply
+[[ $old_cache =~ ^cellgarth2-${version//./\\.}-[0-9a-f]{16}$ ]] && pass "the files are kept in the cache $old_cache" ||
+    fail "the caches are \"$old_cache\", not one named after version $version"
+files=$( (echo /; cd "$work/site" && find . -type f ! -name service-worker.js | sed 's:^\.::') | sort | tr '\n' ' ')
+files=${files% }
+ask eval "caches.open('$old_cache').then(c => c.keys()).then(k => k.map(r => new URL(r.url).pathname).sort().join(' '))"
+[ "$reply" = "$files" ] && pass "it holds every file of the site" || fail "it holds \"$reply\", not \"$files\""
+stop_serving
+ask viewport 640 480 1
+first=$(date +%s)
+if ask open "$url"; then
+    ask eval "navigator.serviceWorker.controller ? 'kept' : 'network'" && [ "$reply" = kept ] &&
+        pass "with the server stopped the page opens again, from the service worker" ||
+        fail "with the server stopped the page opened, but not from the service worker: $reply"
+    if finished_picture "$work/offline.png" "offline"; then
+        expect_model_picture "$((first - 1))" "$(date +%s)" "$work/offline.png" "web-$engine-offline.png"
+    fi
+else
+    fail "with the server stopped the page did not open: $reply"
+fi
+
+# A new build of the site, served from the same address.
+sed -i 's:<title>:<meta name="build" content="second">&:' "$work/site/index.html"
+cmake -DSITE="$work/site" -DVERSION="$version" -P "$worker_script" || fail "the service worker was not made again"
+serve
+ask open "$url"
+new_worker=
+for _ in $(seq 60); do
+    ask eval "navigator.serviceWorker.getRegistration().then(r => r.waiting ? 'waiting' : 'none')"
+    [ "$reply" = waiting ] && { new_worker=1; break; }
+    sleep 0.5
+done
+[ -n "$new_worker" ] && pass "the new build's service worker is installed and waits while the old page is open" ||
+    fail "no new service worker came: $reply"
+ask eval "document.querySelector('meta[name=build]') ? 'new' : 'old'" && [ "$reply" = old ] ||
+    fail "the open page mixed in the new build: $reply"
+# The old page closed, the new worker starts; the browser may take a moment.
+for _ in $(seq 10); do
+    ask newtab
+    sleep 1
+    ask open "$url"
+    ask eval "document.querySelector('meta[name=build]') ? 'new' : 'old'" && [ "$reply" = new ] && break
+done
+[ "$reply" = new ] && pass "once the old page is closed the new build is served" || fail "the page is the $reply build"
+ask eval "caches.keys().then(k => k.join(' '))"
+[[ $reply =~ ^cellgarth2-${version//./\\.}-[0-9a-f]{16}$ && $reply != "$old_cache" ]] &&
+    pass "the new build's cache, $reply, has replaced the old one" ||
+    fail "after the new build the caches are \"$reply\" (the old one was $old_cache)"
+stop_browser
 
 # Without WebGL SDL has no accelerated renderer: the checked call fails.
-browse --disable-webgl --disable-3d-apis --dump-dom "$url" >"$work/nowebgl.html"
+start_browser --no-webgl
+ask open "$url" || fail "the page did not open without WebGL: $reply"
+wait_for_exit || fail "without WebGL the program did not stop: $reply"
+status=$reply
 expected="Error in CSDL::CreateRenderer : Couldn't find matching render driver"
-report=$(sed -n 's:.*<output id="report">\([^<]*\)</output>.*:\1:p' "$work/nowebgl.html")
-[ "$report" = "$expected" ] && pass "without WebGL the page shows: $report" ||
-    fail "without WebGL the page shows \"$report\", not \"$expected\""
-body=$(grep -o '<body[^>]*>' "$work/nowebgl.html")
-[[ $body == *'data-exit-status="1"'* ]] && pass "and the program stopped with status 1" ||
-    fail "the program did not stop with status 1: $body"
+ask eval "document.getElementById('report').textContent"
+[ "$reply" = "$expected" ] && pass "without WebGL the page shows: $reply" ||
+    fail "without WebGL the page shows \"$reply\", not \"$expected\""
+[ "$status" = 1 ] && pass "and the program stopped with status 1" || fail "the program stopped with status \"$status\""
+stop_browser
 exit $((failures > 0))
