@@ -29,46 +29,27 @@ model_tool=$(realpath "$3")
 version=$4
 worker_script=$(realpath "$5")
 driver=$(realpath "$(dirname "$0")/support/browser.py")
-source "$(dirname "$0")/support/check_script.sh"
-export LC_ALL=C
-dumps=${CELLGARTH_DUMP_DIR:-/tmp}
+source "$(dirname "$0")/support/harness.sh"
+begin_checks "web-$engine"
+dumps=${CELLGARTH_DUMP_DIR:-$harness_tmp}
 mkdir -p "$dumps"
 
-# The browser's driver and Xvfb go at the end too, however the script ends.
-end_web() {
-    [ -n "${BROWSER_PID:-}" ] && kill -TERM "$BROWSER_PID" 2>/dev/null
-    [ -n "${display_server:-}" ] && kill -TERM "$display_server" 2>/dev/null
-}
-trap 'end_web; end_check' EXIT
-
-# A copy of the site, so that a second build of it can be made here.
+# A copy of the site, so that a second build of it can be made here, served
+# again from the same address (the service worker's origin) when stopped.
 cp -R "$site" "$work/site"
-port=
-serve() {
-    /usr/bin/python3 -u -m http.server "${port:-0}" --bind 127.0.0.1 --directory "$work/site" >"$work/server.log" 2>&1 &
-    server=$!
-    local started=
-    for _ in $(seq 100); do
-        started=$(sed -n 's/.* port \([0-9]*\).*/\1/p' "$work/server.log" | head -n 1)
-        [ -n "$started" ] && break
-        sleep 0.1
-    done
-    [ -n "$started" ] || { cat "$work/server.log"; echo "FAIL: the web server did not start" >&2; exit 1; }
-    port=$started
+serve_directory "$work/site" || die "the web server did not start"
+port=${url#http://127.0.0.1:}
+port=${port%/}
+stop_serving() { kill -TERM "$http_pid" && wait "$http_pid" 2>/dev/null; }
+serve_again() {
+    /usr/bin/python3 -u -m http.server "$port" --bind 127.0.0.1 --directory "$work/site" >>"$work/server.log" 2>&1 &
+    http_pid=$!
+    stop_at_exit "$http_pid"
+    wait_until 10 grep -q "port $port" "$work/server.log" || die "the web server did not start again on port $port"
 }
-stop_serving() {
-    kill -TERM "$server" && wait "$server" 2>/dev/null
-    server=
-}
-serve
-url="http://127.0.0.1:$port/"
 
 if [ "$engine" = firefox ]; then
-    exec {displayfd}<> <(:)
-    Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    display_server=$!
-    read -r -t 20 -u "$displayfd" number || { cat "$work/xvfb.log"; echo "FAIL: Xvfb did not start" >&2; exit 1; }
-    export DISPLAY=":$number"
+    start_xvfb "$work/xvfb.log" || die "Xvfb did not start"
 fi
 
 # The driver answers each command with one line: "ok [RESULT]" or
@@ -76,13 +57,18 @@ fi
 profiles=0
 start_browser() {
     profiles=$((profiles + 1))
-    coproc BROWSER { exec /usr/bin/python3 -u "$driver" "$engine" "$work/profile-$profiles" "$@" 2>>"$work/driver.log"; }
-    answer || { echo "FAIL: $engine did not start: $reply" >&2; cat "$work"/profile-*.log >&2; exit 1; }
+    local profile="$work/profile-$profiles" command=()
+    if [ "$engine" = chromium ]; then
+        chromium_command "$profile"
+        command=(-- "${chromium[@]}")
+    fi
+    coproc BROWSER { exec /usr/bin/python3 -u "$driver" "$engine" "$profile" "$@" "${command[@]}" 2>>"$work/driver.log"; }
+    stop_at_exit "$BROWSER_PID"
+    answer || { cat "$work"/profile-*.log >&2; die "$engine did not start: $reply"; }
 }
 stop_browser() {
     ask quit
     wait "$BROWSER_PID" 2>/dev/null
-    BROWSER_PID=
 }
 ask() {
     printf '%s\n' "$*" >&"${BROWSER[1]}"
@@ -122,20 +108,10 @@ expect_model_picture() {
     rm -rf "$work/model" && mkdir "$work/model"
     node "$model_tool" "$1" "$2" "$work/model" >"$work/model.log" 2>&1 ||
         { cat "$work/model.log"; fail "the model tool failed"; return; }
-    local matched= model
-    for model in "$work"/model/finished-*.ppm; do
-        [ "$(compare -metric AE "$model" "$3" null: 2>&1)" = 0 ] && { matched=$model; break; }
-    done
-    expect_model_matched "$matched" "$3" "$4" "$1 to $2"
+    expect_model_matched "$(matching_model "$3" "$work/model")" "$3" "$4" "$1 to $2"
 }
 # The page's own report and exit status, once the program has stopped.
-wait_for_exit() {
-    for _ in $(seq 60); do
-        ask eval "document.body.dataset.exitStatus || ''" && [ -n "$reply" ] && return 0
-        sleep 1
-    done
-    return 1
-}
+program_stopped() { ask eval "document.body.dataset.exitStatus || ''" && [ -n "$reply" ]; }
 
 start_browser
 ask viewport 640 480 1
@@ -236,15 +212,13 @@ fi
 # A new build of the site, served from the same address.
 sed -i 's:<title>:<meta name="build" content="second">&:' "$work/site/index.html"
 cmake -DSITE="$work/site" -DVERSION="$version" -P "$worker_script" || fail "the service worker was not made again"
-serve
+serve_again
 ask open "$url"
-new_worker=
-for _ in $(seq 60); do
-    ask eval "navigator.serviceWorker.getRegistration().then(r => r.waiting ? 'waiting' : 'none')"
-    [ "$reply" = waiting ] && { new_worker=1; break; }
-    sleep 0.5
-done
-[ -n "$new_worker" ] && pass "the new build's service worker is installed and waits while the old page is open" ||
+worker_waits() {
+    ask eval "navigator.serviceWorker.getRegistration().then(r => r.waiting ? 'waiting' : 'none')" &&
+        [ "$reply" = waiting ]
+}
+wait_until 30 worker_waits && pass "the new build's service worker is installed and waits while the old page is open" ||
     fail "no new service worker came: $reply"
 ask eval "document.querySelector('meta[name=build]') ? 'new' : 'old'" && [ "$reply" = old ] ||
     fail "the open page mixed in the new build: $reply"
@@ -265,7 +239,7 @@ stop_browser
 # Without WebGL SDL has no accelerated renderer: the checked call fails.
 start_browser --no-webgl
 ask open "$url" || fail "the page did not open without WebGL: $reply"
-wait_for_exit || fail "without WebGL the program did not stop: $reply"
+wait_until 60 program_stopped || fail "without WebGL the program did not stop: $reply"
 status=$reply
 expected="Error in CSDL::CreateRenderer : Couldn't find matching render driver"
 ask eval "document.getElementById('report').textContent"
@@ -273,4 +247,4 @@ ask eval "document.getElementById('report').textContent"
     fail "without WebGL the page shows \"$reply\", not \"$expected\""
 [ "$status" = 1 ] && pass "and the program stopped with status 1" || fail "the program stopped with status \"$status\""
 stop_browser
-exit $((failures > 0))
+finish

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Drives a real browser, Chromium or Firefox, for the web page's tests.
 
-    browser.py chromium|firefox PROFILE_DIR [--no-webgl]
+    browser.py chromium|firefox PROFILE_DIR [--no-webgl] [-- COMMAND...]
 
 Starts the browser with a fresh profile in PROFILE_DIR (Firefox on the X
-display that DISPLAY names: with --headless it has no WebGL) and reads one
+display that DISPLAY names: with --headless it has no WebGL; Chromium as
+COMMAND gives it, headless, with the flags for the profile, the sandbox and
+the network, which this adds to) and reads one
 command a line on standard input, answering each with one line on standard
 output, "ok" with the result or "error" with the reason:
 
@@ -56,17 +58,12 @@ FIREFOX_PREFS = {
 class Chromium:
     """Headless Chromium over its DevTools protocol, one page."""
 
-    def __init__(self, profile, no_webgl):
-        flags = ["--headless=new", "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync", "--disable-quic",
-                 "--user-data-dir=" + profile, "--remote-debugging-port=0",
-                 "--window-size=1280,800", "--force-device-scale-factor=1"]
+    def __init__(self, profile, no_webgl, command):
+        flags = ["--remote-debugging-port=0", "--window-size=1280,800", "--force-device-scale-factor=1"]
         if no_webgl:
             flags += ["--disable-webgl", "--disable-3d-apis"]
-        if os.geteuid() == 0:
-            flags.append("--no-sandbox")
         self.profile = profile
-        self.process = subprocess.Popen(["chromium", *flags, "about:blank"], stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen([*command, *flags, "about:blank"], stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=open(profile + ".log", "wb"))
         self.next_id = 0
         self.session = None
@@ -153,7 +150,7 @@ class Chromium:
 class Firefox:
     """Firefox over WebDriver BiDi, one tab."""
 
-    def __init__(self, profile, no_webgl):
+    def __init__(self, profile, no_webgl, command):
         prefs = dict(FIREFOX_PREFS)
         if no_webgl:
             prefs["webgl.disabled"] = True
@@ -163,7 +160,7 @@ class Firefox:
                 user.write("user_pref(%s, %s);\n" % (json.dumps(name), json.dumps(value)))
         self.profile = profile
         self.process = subprocess.Popen(
-            ["firefox-esr", "--no-remote", "--new-instance", "--profile", profile, "--remote-debugging-port=0",
+            [*(command or ["firefox-esr"]), "--no-remote", "--new-instance", "--profile", profile, "--remote-debugging-port=0",
              "about:blank"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=open(profile + ".log", "wb"))
         self.next_id = 0
@@ -252,8 +249,11 @@ async def main():
     # Stopped from outside, it still ends its browser.
     for number in (signal.SIGTERM, signal.SIGHUP):
         signal.signal(number, lambda *_: sys.exit(143))
-    engine, profile = sys.argv[1], os.path.abspath(sys.argv[2])
-    browser = {"chromium": Chromium, "firefox": Firefox}[engine](profile, "--no-webgl" in sys.argv[3:])
+    engine, profile, options = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3:]
+    start = options[options.index("--") + 1:] if "--" in options else []
+    if engine == "chromium" and not start:
+        sys.exit("browser.py: Chromium's command is missing")
+    browser = {"chromium": Chromium, "firefox": Firefox}[engine](profile, "--no-webgl" in options, start)
     try:
         await asyncio.wait_for(browser.connect(), TIMEOUT)
         print("ok", flush=True)
