@@ -52,8 +52,9 @@ if [ "$engine" = firefox ]; then
     start_xvfb "$work/xvfb.log" || die "Xvfb did not start"
 fi
 
-# The driver answers each command with one line: "ok [RESULT]" or
-# "error REASON"; ask leaves the result or the reason in $reply.
+# The driver takes one command a line (ask makes a script one line) and
+# answers each with one line, "ok [RESULT]" or "error REASON"; ask leaves
+# the result or the reason in $reply.
 profiles=0
 start_browser() {
     profiles=$((profiles + 1))
@@ -71,7 +72,8 @@ stop_browser() {
     wait "$BROWSER_PID" 2>/dev/null
 }
 ask() {
-    printf '%s\n' "$*" >&"${BROWSER[1]}"
+    local line="$*"
+    printf '%s\n' "${line//$'\n'/ }" >&"${BROWSER[1]}"
     answer
 }
 answer() {
@@ -90,7 +92,7 @@ finished_picture() {
     rm -f "$previous"
     for _ in $(seq 150); do
         ask shot "$1" || { fail "$2: no screenshot: $reply"; return 1; }
-        if [ "$(convert "$1" -separate -evaluate-sequence max -format '%[min]' info:)" != 0 ] &&
+        if [ "$(convert "$1" -alpha off -separate -evaluate-sequence max -format '%[min]' info:)" != 0 ] &&
             [ -e "$previous" ] && [ "$(compare -metric AE "$previous" "$1" null: 2>&1)" = 0 ]; then
             return 0
         fi
@@ -131,7 +133,6 @@ layout="(() => { const c = document.querySelector('canvas'), r = c.getBoundingCl
     d = document.documentElement;
     return [r.left, r.top, r.right, r.bottom, innerWidth, innerHeight, d.scrollWidth, d.clientWidth,
         c.width, c.height, getComputedStyle(c).imageRendering].join(' '); })()"
-layout=$(tr '\n' ' ' <<<"$layout")
 for size in "${sizes[@]}"; do
     read -r width height scale name <<<"$size"
     ask viewport "$width" "$height" "$scale" || { fail "$name: no viewport: $reply"; continue; }
@@ -176,7 +177,7 @@ installable="(async () => {
     }
     return problems.join('; ') || 'ok';
 })()"
-ask eval "$(tr '\n' ' ' <<<"$installable")" && [ "$reply" = ok ] &&
+ask eval "$installable" && [ "$reply" = ok ] &&
     pass "the manifest names the program, its start, display and colours, with icons of 192 and 512 px and a favicon" ||
     fail "the page as an app: $reply"
 if [ "$engine" = chromium ]; then
@@ -185,8 +186,11 @@ if [ "$engine" = chromium ]; then
 fi
 
 # Offline: the service worker has kept every file of the site.
-ask eval "navigator.serviceWorker.ready.then(r => r.active.state)" && [ "$reply" = activated ] ||
-    fail "no active service worker: $reply"
+worker_active() {
+    ask eval "Promise.race([navigator.serviceWorker.ready.then(r => r.active.state),
+        new Promise(done => setTimeout(() => done('none'), 5000))])" && [ "$reply" = activated ]
+}
+wait_until 30 worker_active || fail "no active service worker: $reply"
 ask eval "caches.keys().then(k => k.join(' '))"
 old_cache=$reply
 [[ $old_cache =~ ^cellgarth2-${version//./\\.}-[0-9a-f]{16}$ ]] && pass "the files are kept in the cache $old_cache" ||
