@@ -56,7 +56,11 @@ FIREFOX_PREFS = {
 
 
 class Chromium:
-    """Headless Chromium over its DevTools protocol, one page."""
+    """Headless Chromium over its DevTools protocol, one page.
+
+    Headless Chromium's window is never narrower than 500 px, so a phone's
+    screen is emulated: its size, pixel ratio, touch and meta viewport.
+    """
 
     def __init__(self, profile, no_webgl, command):
         flags = ["--remote-debugging-port=0", "--window-size=1280,800", "--force-device-scale-factor=1"]
