@@ -163,10 +163,10 @@ class Firefox:
             for name, value in prefs.items():
                 user.write("user_pref(%s, %s);\n" % (json.dumps(name), json.dumps(value)))
         self.profile = profile
-        self.process = subprocess.Popen(
-            [*(command or ["firefox-esr"]), "--no-remote", "--new-instance", "--profile", profile, "--remote-debugging-port=0",
-             "about:blank"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=open(profile + ".log", "wb"))
+        flags = ["--no-remote", "--new-instance", "--profile", profile, "--remote-debugging-port=0"]
+        self.process = subprocess.Popen([*(command or ["firefox-esr"]), *flags, "about:blank"],
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=open(profile + ".log", "wb"))
         self.next_id = 0
         self.metrics = None
 
@@ -249,6 +249,10 @@ async def command(browser, line):
     return ""
 
 
+def reply(text):
+    print(text.rstrip().replace("\n", " "), flush=True)
+
+
 async def main():
     # Stopped from outside, it still ends its browser.
     for number in (signal.SIGTERM, signal.SIGHUP):
@@ -260,18 +264,17 @@ async def main():
     browser = {"chromium": Chromium, "firefox": Firefox}[engine](profile, "--no-webgl" in options, start)
     try:
         await asyncio.wait_for(browser.connect(), TIMEOUT)
-        print("ok", flush=True)
+        reply("ok")
         for line in sys.stdin:
             line = line.strip()
             if line == "quit":
                 break
             try:
-                result = await asyncio.wait_for(command(browser, line), TIMEOUT)
-                print(("ok " + result).rstrip().replace("\n", " "), flush=True)
+                reply("ok " + await asyncio.wait_for(command(browser, line), TIMEOUT))
             except (RuntimeError, asyncio.TimeoutError, OSError) as error:
-                print(("error " + (str(error) or type(error).__name__)).replace("\n", " "), flush=True)
+                reply("error " + (str(error) or type(error).__name__))
     except (RuntimeError, asyncio.TimeoutError, OSError, websockets.WebSocketException) as error:
-        print(("error " + (str(error) or type(error).__name__)).replace("\n", " "), flush=True)
+        reply("error " + (str(error) or type(error).__name__))
     finally:
         browser.process.terminate()
         try:
