@@ -225,7 +225,7 @@ worker_waits() {
 wait_until 30 worker_waits && pass "the new build's service worker is installed and waits while the old page is open" ||
     fail "no new service worker came: $reply"
 ask eval "document.querySelector('meta[name=build]') ? 'new' : 'old'" && [ "$reply" = old ] ||
-    fail "the open page mixed in the new build: $reply"
+    fail "the page came from the server, not from the old build's cache: the $reply build"
 # The old page closed, the new worker starts; the browser may take a moment.
 for _ in $(seq 10); do
     ask newtab
