@@ -24,6 +24,9 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev "${HEADLESS_PACKAGES[@
 # What building for the web needs: Debian's Emscripten, and CMake to drive it;
 # ImageMagick scales the web app's icons.
 WEB_PACKAGES=(cmake make emscripten node-acorn libsdl2-dev dpkg-dev imagemagick)
+# Chromium for the web tests, with the setuid helper that keeps its sandbox
+# on where the user may make no user namespaces.
+CHROMIUM_PACKAGES=(chromium chromium-sandbox)
 
 # Emscripten's JavaScript optimiser loads Debian's node-acorn, which a
 # Node.js from elsewhere, first on PATH, finds only through NODE_PATH.
@@ -50,7 +53,7 @@ as_root() {
         "$@"
     else
         command -v sudo >/dev/null || { echo "Not root, and no sudo to run: $*" >&2; exit 1; }
-        echo "Running as root, through sudo: $*"
+        echo "Running as root, through sudo: $*" >&2
         sudo DEBIAN_FRONTEND="${DEBIAN_FRONTEND:-}" "$@"
     fi
 }
