@@ -21,13 +21,16 @@
 #   and the program stops with status 1.
 # The screenshots at each size are kept in $CELLGARTH_DUMP_DIR for a person
 # to look at.
-# Usage: web_test.sh chromium|firefox SITE_DIR MODEL_TOOL.js VERSION SERVICE_WORKER_SCRIPT
+# Usage: web_test.sh chromium|firefox SITE_DIR MODEL_TOOL.js VERSION SERVICE_WORKER_SCRIPT SDL_TEXT_PAGE
+# SDL_TEXT_PAGE is the folder of the page that asks the same SDL for its
+# error text, served beside the site for the check without WebGL.
 set -u
 engine=$1
 site=$(realpath "$2")
 model_tool=$(realpath "$3")
 version=$4
 worker_script=$(realpath "$5")
+sdl_text_page=$(realpath "$6")
 driver=$(realpath "$(dirname "$0")/support/browser.py")
 source "$(dirname "$0")/support/harness.sh"
 begin_checks "web-$engine"
@@ -240,12 +243,18 @@ ask eval "caches.keys().then(k => k.join(' '))"
     fail "after the new build the caches are \"$reply\" (the old one was $old_cache)"
 stop_browser
 
-# Without WebGL SDL has no accelerated renderer: the checked call fails.
+# Without WebGL SDL has no accelerated renderer: the checked call fails,
+# with the text that the same SDL gives in the same browser.
 start_browser --no-webgl
+cp -R "$sdl_text_page" "$work/site/sdl-text"
+ask open "${url}sdl-text/" || fail "the SDL text page did not open: $reply"
+wait_until 60 program_stopped || fail "the SDL text page did not end: $reply"
+ask eval "document.getElementById('text').textContent"
+expected="Error in CSDL::CreateRenderer : $reply"
+[ -n "$reply" ] || fail "SDL gave no text for a renderer without WebGL"
 ask open "$url" || fail "the page did not open without WebGL: $reply"
 wait_until 60 program_stopped || fail "without WebGL the program did not stop: $reply"
 status=$reply
-expected="Error in CSDL::CreateRenderer : Couldn't find matching render driver"
 ask eval "document.getElementById('report').textContent"
 [ "$reply" = "$expected" ] && pass "without WebGL the page shows: $reply" ||
     fail "without WebGL the page shows \"$reply\", not \"$expected\""
