@@ -97,7 +97,9 @@ workflow() {
 sdl_source() {
     ensure_packages libsdl2-dev dpkg-dev
     local version unpacked
-    version=$(dpkg-query -W -f='${source:Version}' libsdl2-dev)
+    # One line per architecture where arm64's is installed too (multiarch
+    # keeps them at the same version), so the first is taken.
+    version=$(dpkg-query -W -f='${source:Version}\n' libsdl2-dev | head -n 1)
     unpacked="$PWD/build/sdl-source/$version"
     if [ ! -e "$unpacked/.unpacked" ]; then
         if ! apt-cache showsrc libsdl2 2>/dev/null | grep -qx "Version: $version"; then
