@@ -7,11 +7,11 @@
 //
 // To keep a row's work in registers and first-level cache, the key is split:
 //   32 * d + k = 32 * x^2 + [32 * (x_k^2 + (y_k - y)^2) - 64 * x_k * x0] + [k - 64 * x_k * j]
-// for column x = x0 + j of a block of 64 columns starting at x0. The first
-// term is the same for every seed, so the minimum is taken over the other
-// two: one per-seed constant for the block, plus a per-seed table of 64
-// offsets made once per call. A block then costs one add and one minimum per
-// seed for every 8 pixels. All terms stay well inside 32 bits.
+// for column x = x0 + j of a block of kBlock columns starting at x0. The
+// first term is the same for every seed, so the minimum is taken over the
+// other two: one per-seed constant for the block, plus a per-seed table of
+// kBlock offsets made once per call. A block then costs one add and one
+// minimum per seed for every 8 pixels. All terms stay well inside 32 bits.
 #include "app/SeedField.h"
 
 #include "display/CScreen.h"
@@ -38,7 +38,15 @@ constexpr Key kReachAll = 1 << 20;
 static_assert(kReachAll > kFarthest, "the clamp still reaches the farthest pixel");
 
 constexpr int kLanes = 8;
-constexpr int kBlock = 64; // columns kept in registers at once
+// The columns whose best keys are kept in registers at once. 64 take 8 of
+// AVX2's 16 registers, or 16 of arm64's 32 128-bit ones. WebAssembly's
+// vectors are 128 bits too, but a browser on x86-64 has at most 16 such
+// registers and keeps one for itself, so there 64 columns spill and 32 do not.
+#if defined(__wasm__)
+constexpr int kBlock = 32;
+#else
+constexpr int kBlock = 64;
+#endif
 constexpr int kBlockVectors = kBlock / kLanes;
 constexpr int kBlocks = kFieldWidth / kBlock;
 static_assert(kFieldWidth % kBlock == 0, "rows split into whole blocks");
@@ -100,12 +108,19 @@ struct SearchTables {
         }
 
         // Whole blocks in or out of reach are the common case; they need no
-        // test per pixel.
-        if (all != 0) {
-            for (int j = 0; j < kBlock; ++j) screen.SetPixel(x0 + j, y, colors[owners[j]]);
-        } else if (any != 0) {
+        // test per pixel. The block's cells are checked against the buffer
+        // once; a buffer too small for them (never the program's own) takes
+        // SetPixel's check for every pixel.
+        if (any == 0) continue;
+        CColor* const cells = screen.Cells(x0, y, kBlock);
+        if (cells == nullptr) {
             for (int j = 0; j < kBlock; ++j)
                 if (owners[j] >= 0) screen.SetPixel(x0 + j, y, colors[owners[j]]);
+        } else if (all != 0) {
+            for (int j = 0; j < kBlock; ++j) cells[j] = colors[owners[j]];
+        } else {
+            for (int j = 0; j < kBlock; ++j)
+                if (owners[j] >= 0) cells[j] = colors[owners[j]];
         }
     }
 }
