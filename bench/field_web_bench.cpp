@@ -29,7 +29,6 @@ struct Times {
 
 Times TimeBatches(const CSeeds& seeds, float radius)
 {
-    // Unmeasured first, so that the browser has compiled the code fully.
     for (int call = 0; call < kBatch; ++call) DrawField(seeds, radius);
     std::vector<double> times;
     for (int batch = 0; batch < kBatches; ++batch) {
@@ -52,6 +51,11 @@ int main()
     screen.height = kFieldHeight;
     screen.pixels = cells.data();
     const CSeeds seeds = SeedsFor(20261222);
+    // The browser first runs the code as compiled in haste, and swaps in its
+    // optimised build when that is ready: 256 calls, a quarter of a second,
+    // go unmeasured before the first radius so that every radius times the
+    // optimised code.
+    for (int call = 0; call < 256; ++call) DrawField(seeds, 800);
     for (const float radius : {1.0f, 50.0f, 200.0f, 400.0f, 800.0f}) {
         screen.Clear(CColor(0, 0, 0, 255));
         DrawField(seeds, radius);
