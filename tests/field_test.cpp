@@ -67,7 +67,9 @@ protected:
     // cells that the screen does not own, all opaque black.
     void UseBuffer(int columns, int rows, int spare)
     {
-        cells.assign(static_cast<std::size_t>(columns * rows + spare), CColor());
+        cells.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows) +
+                         static_cast<std::size_t>(spare),
+                     CColor());
         screen.width = columns;
         screen.height = rows;
         screen.pixels = cells.data();
@@ -216,26 +218,27 @@ TEST_F(Field, ABufferOfAnotherShapeGetsEachPixelWhereSetPixelPutsItAndNothingPas
     // buffer's rows and its end, and the rows past its 100th fall outside.
     constexpr int kColumns = 600;
     constexpr int kRows = 100;
+    constexpr int kCells = kColumns * kRows;
     constexpr int kSpare = 64;
     const CColor spareColor(3, 4, 5, 255);
     const CSeeds seeds = Seeds({{599, 10}, {620, 99}, {639, 60}, {10, 100}, {300, 98}});
     for (const float radius : {1.0f, 60.0f, 1e7f}) {
         UseBuffer(kColumns, kRows, kSpare);
         const Frame start = PatternFrame();
-        for (int i = 0; i < kColumns * kRows; ++i)
+        for (int i = 0; i < kCells; ++i)
             cells[static_cast<std::size_t>(i)] = CColor(start[static_cast<std::size_t>(i)]);
         const auto spareCells = cells.end() - kSpare;
         std::fill(spareCells, cells.end(), spareColor);
 
-        Frame expected(start.begin(), start.begin() + kColumns * kRows);
+        Frame expected(start.begin(), start.begin() + kCells);
         DrawLiteralField(seeds, radius, [&expected](int x, int y, CColor color) {
             const long long cell = x + static_cast<long long>(y) * kColumns;
-            if (cell >= 0 && cell < kColumns * kRows) expected[static_cast<std::size_t>(cell)] = color.Packed();
+            if (cell >= 0 && cell < kCells) expected[static_cast<std::size_t>(cell)] = color.Packed();
         });
         DrawField(seeds, radius);
 
         Frame actual;
-        for (int i = 0; i < kColumns * kRows; ++i) actual.push_back(cells[static_cast<std::size_t>(i)].Packed());
+        for (int i = 0; i < kCells; ++i) actual.push_back(cells[static_cast<std::size_t>(i)].Packed());
         char name[32];
         std::snprintf(name, sizeof name, "600x100-r%g", static_cast<double>(radius));
         EXPECT_TRUE(SameFrame(actual, expected, kColumns, name));
