@@ -1,7 +1,9 @@
-# Shared by the scripts: package installs, the virtual display and the
-# builds. Sourced, not run.
+# Shared by the scripts: package installs and the builds, with the shell
+# harness (scratch folders, the virtual display, ...) of
+# tests/support/harness.sh. Sourced, not run.
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
+source tests/support/harness.sh
 
 # What building and running the program needs. Mesa's software OpenGL gives
 # SDL an accelerated renderer on machines without a GPU.
@@ -22,6 +24,9 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev "${HEADLESS_PACKAGES[@
 # What building for the web needs: Debian's Emscripten, and CMake to drive
 # it; GoogleTest's source for the tests that run under Node.js.
 WEB_PACKAGES=(cmake make emscripten node-acorn libsdl2-dev dpkg-dev googletest)
+# Chromium for the web tests, with the setuid helper that keeps its sandbox
+# on where the user may make no user namespaces.
+CHROMIUM_PACKAGES=(chromium chromium-sandbox)
 
 # Emscripten's JavaScript optimiser loads Debian's node-acorn, which a
 # Node.js from elsewhere, first on PATH, finds only through NODE_PATH.
@@ -41,46 +46,16 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -q --no-install-recommends "${missing[@]}" || exit 1
 }
 
-# Runs a command as root: directly when root already, through sudo otherwise.
+# Runs a command as root: directly when root already, through sudo
+# otherwise, saying so first.
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
         "$@"
     else
         command -v sudo >/dev/null || { echo "Not root, and no sudo to run: $*" >&2; exit 1; }
+        echo "Running as root, through sudo: $*" >&2
         sudo DEBIAN_FRONTEND="${DEBIAN_FRONTEND:-}" "$@"
     fi
-}
-
-# Makes a scratch folder, $work, and sets traps that, however the script
-# ends, stop the program ($program) and the virtual display ($server) it
-# left running and remove the folder.
-scratch_with_cleanup() {
-    work=$(mktemp -d)
-    trap end_scratch EXIT
-    # bash runs the EXIT trap on a signal only when the signal is trapped too.
-    trap 'exit 130' INT
-    trap 'exit 143' TERM HUP
-}
-end_scratch() {
-    [ -n "${program:-}" ] && kill -TERM "$program" 2>/dev/null
-    [ -n "${server:-}" ] && kill -TERM "$server" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-
-# Starts Xvfb on the first free display number, logging to $1, and exports
-# DISPLAY for it; the server's process id is left in $server.
-start_virtual_display() {
-    local displayfd number
-    exec {displayfd}<> <(:)
-    Xvfb -displayfd "$displayfd" -screen 0 800x600x24 -nolisten tcp >"$1" 2>&1 &
-    server=$!
-    if ! read -r -t 20 -u "$displayfd" number; then
-        echo "The virtual display did not start:" >&2
-        cat "$1" >&2
-        return 1
-    fi
-    export DISPLAY=":$number"
 }
 
 # Configures, builds and (where the preset has tests) tests one build of
@@ -98,9 +73,8 @@ workflow() {
 debian_source() {
     local package=$1 installed=$2 version unpacked
     ensure_packages "$installed" dpkg-dev
-    # One line per architecture where arm64's is installed too (multiarch
-    # keeps them at the same version), so the first is taken.
-    version=$(dpkg-query -W -f='${source:Version}\n' "$installed" | head -n 1)
+    # The native package's: with arm64's installed too, the name alone names both.
+    version=$(dpkg-query -W -f='${source:Version}' "$installed:$(dpkg --print-architecture)")
     unpacked="$PWD/build/$3-source/$version"
     if [ ! -e "$unpacked/.unpacked" ]; then
         if ! apt-cache showsrc "$package" 2>/dev/null | grep -qx "Version: $version"; then
