@@ -97,7 +97,9 @@ workflow() {
 sdl_source() {
     ensure_packages libsdl2-dev dpkg-dev
     local version unpacked
-    version=$(dpkg-query -W -f='${source:Version}' libsdl2-dev)
+    # The machine's own architecture: with arm64's libsdl2-dev beside it
+    # (scripts/test-arm64), an unqualified name gives both versions at once.
+    version=$(dpkg-query -W -f='${source:Version}' "libsdl2-dev:$(dpkg --print-architecture)")
     unpacked="$PWD/build/sdl-source/$version"
     if [ ! -e "$unpacked/.unpacked" ]; then
         if ! apt-cache showsrc libsdl2 2>/dev/null | grep -qx "Version: $version"; then
@@ -132,27 +134,32 @@ add_source_index() {
 
 # Builds SDL from $SDL_SOURCE for another platform, windows or web, and
 # installs it into build/sdl-$1/install, once; a second run finds it there.
-# Windows gets SDL2.dll to ship beside the program; the web a static library,
-# as Emscripten links everything into one module.
+# Windows gets SDL2.dll to ship beside the program; the web a static library
+# with only what the program uses, its options in cmake/sdl-web.cmake, as
+# Emscripten links everything into one module. Where there is an options
+# file, the stamp records its hash, so that a change to it rebuilds SDL
+# rather than leaving a stale one in use.
 build_sdl() {
     local platform=$1 configure
     case $platform in
     windows) configure=(cmake -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/x86_64-w64-mingw32.cmake" -DSDL_SHARED=ON
-        -DSDL_STATIC=OFF) ;;
-    web) configure=(emcmake cmake -DSDL_SHARED=OFF -DSDL_STATIC=ON) ;;
+        -DSDL_STATIC=OFF -DCMAKE_BUILD_TYPE=Release -DSDL_TEST=OFF) ;;
+    web) configure=(emcmake cmake -C "$PWD/cmake/sdl-web.cmake") ;;
     *) echo "build_sdl: no such platform: $platform" >&2; return 1 ;;
     esac
-    local root="$PWD/build/sdl-$platform"
-    if [ -e "$root/install/.built" ]; then
+    local root="$PWD/build/sdl-$platform" options
+    [ -e "$PWD/cmake/sdl-$platform.cmake" ] && options=$(sha256sum <"$PWD/cmake/sdl-$platform.cmake")
+    if [ -e "$root/install/.built" ] && [ "$(cat "$root/install/.built")" = "${options:-}" ]; then
         echo "Using SDL for $platform built before, in $root/install"
         return 0
     fi
     sdl_source || return 1
+    [ -e "$root/install/.built" ] && echo "SDL for $platform in $root was built with other options (cmake/sdl-$platform.cmake)"
     echo "Building SDL for $platform from $SDL_SOURCE (once; it is kept in $root)"
     rm -rf "$root" && mkdir -p "$root" || return 1
-    "${configure[@]}" -S "$SDL_SOURCE" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$root/install" \
-        -DSDL_TEST=OFF >"$root/configure.log" 2>&1 || { tail -n 30 "$root/configure.log" >&2; return 1; }
+    "${configure[@]}" -S "$SDL_SOURCE" -B "$root/build" -DCMAKE_INSTALL_PREFIX="$root/install" \
+        >"$root/configure.log" 2>&1 || { tail -n 30 "$root/configure.log" >&2; return 1; }
     cmake --build "$root/build" --parallel "$(nproc)" >"$root/build.log" 2>&1 || { tail -n 30 "$root/build.log" >&2; return 1; }
     cmake --install "$root/build" >"$root/install.log" 2>&1 || { tail -n 30 "$root/install.log" >&2; return 1; }
-    touch "$root/install/.built"
+    echo "${options:-}" >"$root/install/.built"
 }
