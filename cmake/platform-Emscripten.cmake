@@ -27,9 +27,10 @@ target_compile_options(cellgarth2_options INTERFACE -msimd128)
 # After the optimiser's inlining, SDL_RenderPresent is part of main and
 # SDL_GL_SwapWindowWithResult part of GLES2_RenderPresent, so those two
 # hold the calls through pointers. The names are those of the linked
-# module, as -sASYNCIFY_ADVISE prints them with the reason for each; a list
-# that misses one fails the tests of the build with run-time checks (preset
-# web-assertions), never silently.
+# module, as -sASYNCIFY_ADVISE prints them with the reason for each. A list
+# that misses one can leave this page running by luck; the build with
+# run-time checks (preset web-assertions) then stops at the first frame, and
+# its tests fail.
 set(CELLGARTH_ASYNCIFY_ADD main GLES2_RenderPresent)
 
 macro(cellgarth_install)
