@@ -6,7 +6,8 @@
 set -u
 site=$1
 limit=$2
-source "$(dirname "$0")/support/check_script.sh"
+source "$(dirname "$0")/support/harness.sh"
+begin_checks web-weight
 
 total=0
 files=0
@@ -21,4 +22,4 @@ done
     fail "the site $site has $files .wasm and .js files, not the module and its loader"
 ((total <= limit)) && pass "together $total bytes gzipped, within the limit of $limit" ||
     fail "together $total bytes gzipped, more than the limit of $limit: what made the page heavier?"
-exit $((failures > 0))
+finish
