@@ -23,6 +23,9 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev "${HEADLESS_PACKAGES[@
 
 # What building for the web needs: Debian's Emscripten, and CMake to drive it.
 WEB_PACKAGES=(cmake make emscripten node-acorn libsdl2-dev dpkg-dev)
+# Chromium for the web tests, with the setuid helper that keeps its sandbox
+# on where the user may make no user namespaces.
+CHROMIUM_PACKAGES=(chromium chromium-sandbox)
 
 # Emscripten's JavaScript optimiser loads Debian's node-acorn, which a
 # Node.js from elsewhere, first on PATH, finds only through NODE_PATH.
