@@ -11,6 +11,20 @@ target_link_options(cellgarth2_options INTERFACE -static)
 # writes every aligned vector move as an unaligned one, which is as fast on
 # AVX2 processors.
 target_compile_options(cellgarth2_options INTERFACE -Wa,-muse-unaligned-vector-move)
+# GNU ld lays out the import tables (the .idata$ sections, which its linker
+# script sorts by input file) in the order of the names of the files they
+# come from, and a member of an import library is named by the library's
+# path (ld's map shows them so): SDL's import library lies in the checkout and
+# mingw-w64's under /usr, so SDL2.dll came first among the imports in a
+# checkout under /tmp and last in one under /work, and the program's bytes
+# depended on where it was built. Linked against SDL2.dll itself, which ld
+# reads for its exports, SDL's imports come from inputs that ld names after
+# the DLL (SDL2_dll_d000000.o and on), the same wherever the DLL lies.
+get_target_property(sdl_configs SDL2::SDL2 IMPORTED_CONFIGURATIONS)
+foreach(config IN LISTS sdl_configs)
+  get_target_property(sdl_dll SDL2::SDL2 IMPORTED_LOCATION_${config})
+  set_target_properties(SDL2::SDL2 PROPERTIES IMPORTED_IMPLIB_${config} ${sdl_dll})
+endforeach()
 # The linker stamps no build time into the PE header, so that the same
 # source gives the same program.
 target_link_options(cellgarth2_options INTERFACE LINKER:--no-insert-timestamp)
