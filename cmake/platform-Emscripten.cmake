@@ -7,17 +7,42 @@
 # WebAssembly's own sandbox keeps code and stack apart from the data the
 # program can write), and the x86-64 kernel choice (there is no x86).
 
+option(CELLGARTH_WEB_ASSERTIONS "Link the page with Emscripten's run-time checks (-sASSERTIONS=1), Asyncify's included"
+       OFF)
+
 # WebAssembly's 128-bit vectors, which every current browser runs: DrawField's
 # vector code then draws a frame several times faster.
 target_compile_options(cellgarth2_options INTERFACE -msimd128)
 
+# SDL_Delay gives the browser its turn (emscripten_sleep) only where the
+# code can be suspended; Asyncify does that, so the frame loop runs as it is
+# written. Only the functions that are on the stack when the program sleeps
+# are instrumented for it. Asyncify finds those that reach a sleep through
+# direct calls itself (main through SDL_Delay; SDL's WebGL swap, which
+# sleeps to let the browser show the frame); it is told to ignore calls
+# through function pointers, except in the functions listed here, which
+# are on the way to the swap through SDL's renderer and video driver:
+#   main -> SDL_RenderPresent -> (renderer) GLES2_RenderPresent
+#        -> SDL_GL_SwapWindowWithResult -> (driver) Emscripten_GLES_SwapWindow
+# After the optimiser's inlining, SDL_RenderPresent is part of main and
+# SDL_GL_SwapWindowWithResult part of GLES2_RenderPresent, so those two
+# hold the calls through pointers. The names are those of the linked
+# module, as -sASYNCIFY_ADVISE prints them with the reason for each. A list
+# that misses one can leave this page running by luck; the build with
+# run-time checks (preset web-assertions) then stops at the first frame, and
+# its tests fail.
+set(CELLGARTH_ASYNCIFY_ADD main GLES2_RenderPresent)
+
 macro(cellgarth_install)
-  # SDL_Delay gives the browser its turn (emscripten_sleep) only where the
-  # code can be suspended; Asyncify does that, so the frame loop runs as it
-  # is written. The exit status reaches the page's onExit. Only the browser's
-  # part of the JavaScript is kept, and the module is optimised for size
-  # when it is linked; the drawing code keeps the build type's speed flags.
-  target_link_options(cellgarth2 PRIVATE -sASYNCIFY -sEXIT_RUNTIME=1 -sENVIRONMENT=web -Os)
+  # The exit status reaches the page's onExit. Only the browser's part of
+  # the JavaScript is kept, and the small allocator (emmalloc) is linked in.
+  # The module is linked for size: with link-time optimisation of SDL and
+  # the C library, then the smallest output (-Oz); the drawing code keeps
+  # the build type's speed flags, as it is compiled before.
+  list(JOIN CELLGARTH_ASYNCIFY_ADD , asyncify_add)
+  target_link_options(cellgarth2 PRIVATE -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT -sASYNCIFY_ADD=${asyncify_add}
+                      -sEXIT_RUNTIME=1 -sENVIRONMENT=web -sMALLOC=emmalloc -flto -Oz
+                      $<$<BOOL:${CELLGARTH_WEB_ASSERTIONS}>:-sASSERTIONS=1>)
   set(site ${PROJECT_BINARY_DIR}/site)
   set_target_properties(cellgarth2 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site})
   # The page the program runs in, and what makes it an app to install: its

@@ -110,12 +110,15 @@ add_source_index() {
 
 # Configures the CMake project in $2 with the command that follows, builds
 # it and installs it into $1/install, once; a second run finds it there.
+# The build type is Release, unless the command loads an initial cache
+# (-C FILE), which then names it.
 build_once() {
-    local root=$1 source=$2
+    local root=$1 source=$2 word build_type=(-DCMAKE_BUILD_TYPE=Release)
     shift 2
+    for word in "$@"; do [ "$word" = -C ] && build_type=(); done
     echo "Building $source (once; it is kept in $root)"
     rm -rf "$root" && mkdir -p "$root" || return 1
-    "$@" -S "$source" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$root/install" \
+    "$@" -S "$source" -B "$root/build" "${build_type[@]}" -DCMAKE_INSTALL_PREFIX="$root/install" \
         >"$root/configure.log" 2>&1 || { tail -n 30 "$root/configure.log" >&2; return 1; }
     cmake --build "$root/build" --parallel "$(nproc)" >"$root/build.log" 2>&1 || { tail -n 30 "$root/build.log" >&2; return 1; }
     cmake --install "$root/build" >"$root/install.log" 2>&1 || { tail -n 30 "$root/install.log" >&2; return 1; }
@@ -124,23 +127,29 @@ build_once() {
 
 # Builds SDL from Debian's source of the version the Linux build uses, for
 # another platform, windows or web, into build/sdl-$1/install, once.
-# Windows gets SDL2.dll to ship beside the program; the web a static library,
-# as Emscripten links everything into one module.
+# Windows gets SDL2.dll to ship beside the program; the web a static library
+# with only what the program uses, its options in cmake/sdl-web.cmake, as
+# Emscripten links everything into one module. Where there is an options
+# file, the stamp records its hash, so that a change to it rebuilds SDL
+# rather than leaving a stale one in use.
 build_sdl() {
     local platform=$1 configure
     case $platform in
     windows) configure=(cmake -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/x86_64-w64-mingw32.cmake" -DSDL_SHARED=ON
         -DSDL_STATIC=OFF) ;;
-    web) configure=(emcmake cmake -DSDL_SHARED=OFF -DSDL_STATIC=ON) ;;
+    web) configure=(emcmake cmake -C "$PWD/cmake/sdl-web.cmake") ;;
     *) echo "build_sdl: no such platform: $platform" >&2; return 1 ;;
     esac
-    local root="$PWD/build/sdl-$platform"
-    if [ -e "$root/install/.built" ]; then
+    local root="$PWD/build/sdl-$platform" options
+    [ -e "$PWD/cmake/sdl-$platform.cmake" ] && options=$(sha256sum <"$PWD/cmake/sdl-$platform.cmake")
+    if [ -e "$root/install/.built" ] && [ "$(cat "$root/install/.built")" = "${options:-}" ]; then
         echo "Using SDL for $platform built before, in $root/install"
         return 0
     fi
+    [ -e "$root/install/.built" ] && echo "SDL for $platform in $root was built with other options (cmake/sdl-$platform.cmake)"
     debian_source libsdl2 libsdl2-dev sdl || return 1
-    build_once "$root" "$DEBIAN_SOURCE" "${configure[@]}" -DSDL_TEST=OFF
+    build_once "$root" "$DEBIAN_SOURCE" "${configure[@]}" -DSDL_TEST=OFF || return 1
+    echo "${options:-}" >"$root/install/.built"
 }
 
 # The benchmark scripts: each runs two builds in turn, round after round,
