@@ -83,9 +83,19 @@ start_virtual_display() {
 }
 
 # Configures, builds and (where the preset has tests) tests one build of
-# CMakePresets.json, using every core.
+# CMakePresets.json, using every core; further arguments (--fresh) go to
+# cmake --workflow.
 workflow() {
-    CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) CTEST_PARALLEL_LEVEL=$(nproc) cmake --workflow --preset "$1"
+    CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) CTEST_PARALLEL_LEVEL=$(nproc) cmake --workflow --preset "$1" "${@:2}"
+}
+
+# Adds arm64 to dpkg's architectures, where it is missing, so that SDL and
+# GoogleTest for arm64 can be installed through multiarch.
+enable_arm64() {
+    dpkg --print-foreign-architectures | grep -qx arm64 && return 0
+    echo "Adding arm64 to dpkg's architectures"
+    as_root dpkg --add-architecture arm64 || exit 1
+    as_root apt-get update -q || exit 1
 }
 
 # Unpacks Debian's source of the SDL that the Linux build uses (the version
@@ -97,7 +107,9 @@ workflow() {
 sdl_source() {
     ensure_packages libsdl2-dev dpkg-dev
     local version unpacked
-    version=$(dpkg-query -W -f='${source:Version}' libsdl2-dev)
+    # The build machine's own architecture: with arm64 added through
+    # multiarch, libsdl2-dev is installed twice.
+    version=$(dpkg-query -W -f='${source:Version}' "libsdl2-dev:$(dpkg --print-architecture)")
     unpacked="$PWD/build/sdl-source/$version"
     if [ ! -e "$unpacked/.unpacked" ]; then
         if ! apt-cache showsrc libsdl2 2>/dev/null | grep -qx "Version: $version"; then
