@@ -14,6 +14,15 @@ target_compile_options(cellgarth2_options INTERFACE -Wa,-muse-unaligned-vector-m
 # The linker stamps no build time into the PE header, so that the same
 # source gives the same program.
 target_link_options(cellgarth2_options INTERFACE LINKER:--no-insert-timestamp)
+# GNU ld orders the import table's DLLs by the paths of the import
+# libraries they come from (its script sorts .idata by file name), so SDL's,
+# linked from where it was built, would make the program's bytes depend on
+# the checkout's path. A copy in the build tree is linked instead, which
+# CMake names by a path relative to the build.
+get_target_property(SDL2_IMPLIB SDL2::SDL2 IMPORTED_IMPLIB_RELEASE)
+file(COPY ${SDL2_IMPLIB} DESTINATION ${PROJECT_BINARY_DIR}/sdl-import)
+cmake_path(GET SDL2_IMPLIB FILENAME SDL2_IMPLIB_NAME)
+set_target_properties(SDL2::SDL2 PROPERTIES IMPORTED_IMPLIB_RELEASE ${PROJECT_BINARY_DIR}/sdl-import/${SDL2_IMPLIB_NAME})
 
 if(CELLGARTH_HARDENING)
   # ASLR with high-entropy addresses and DEP; the stack protector and
