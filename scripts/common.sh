@@ -37,7 +37,21 @@ ensure_packages() {
     ((${#missing[@]})) || return 0
     echo "Installing: ${missing[*]}"
     as_root apt-get update -q || exit 1
-    DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -q --no-install-recommends "${missing[@]}" || exit 1
+    # Another apt at work (unattended upgrades, or a second install sharing
+    # the package cache) holds its locks for a while: dpkg's lock is waited
+    # for, the cache's is tried again.
+    local attempt log
+    log=$(mktemp) || exit 1
+    for attempt in $(seq 30); do
+        DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -q --no-install-recommends \
+            -o DPkg::Lock::Timeout=300 "${missing[@]}" 2>&1 | tee "$log"
+        [ "${PIPESTATUS[0]}" -eq 0 ] && { rm -f "$log"; return 0; }
+        grep -q "Could not get lock" "$log" || break
+        echo "apt is busy elsewhere; trying again in 10 s (attempt $attempt of 30)"
+        sleep 10
+    done
+    rm -f "$log"
+    exit 1
 }
 
 # Runs a command as root: directly when root already, through sudo otherwise.
