@@ -1,7 +1,9 @@
-# Shared by the scripts: package installs, the virtual display and the
-# builds. Sourced, not run.
+# Shared by the scripts: package installs and the builds, with the shell
+# harness (scratch folders, the virtual display, ...) of
+# tests/support/harness.sh. Sourced, not run.
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
+source tests/support/harness.sh
 
 # What building and running the program needs. Mesa's software OpenGL gives
 # SDL an accelerated renderer on machines without a GPU.
@@ -54,46 +56,16 @@ ensure_packages() {
     exit 1
 }
 
-# Runs a command as root: directly when root already, through sudo otherwise.
+# Runs a command as root: directly when root already, through sudo
+# otherwise, saying so first.
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
         "$@"
     else
         command -v sudo >/dev/null || { echo "Not root, and no sudo to run: $*" >&2; exit 1; }
+        echo "Running as root, through sudo: $*" >&2
         sudo DEBIAN_FRONTEND="${DEBIAN_FRONTEND:-}" "$@"
     fi
-}
-
-# Makes a scratch folder, $work, and sets traps that, however the script
-# ends, stop the program ($program) and the virtual display ($server) it
-# left running and remove the folder.
-scratch_with_cleanup() {
-    work=$(mktemp -d)
-    trap end_scratch EXIT
-    # bash runs the EXIT trap on a signal only when the signal is trapped too.
-    trap 'exit 130' INT
-    trap 'exit 143' TERM HUP
-}
-end_scratch() {
-    [ -n "${program:-}" ] && kill -TERM "$program" 2>/dev/null
-    [ -n "${server:-}" ] && kill -TERM "$server" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-
-# Starts Xvfb on the first free display number, logging to $1, and exports
-# DISPLAY for it; the server's process id is left in $server.
-start_virtual_display() {
-    local displayfd number
-    exec {displayfd}<> <(:)
-    Xvfb -displayfd "$displayfd" -screen 0 800x600x24 -nolisten tcp >"$1" 2>&1 &
-    server=$!
-    if ! read -r -t 20 -u "$displayfd" number; then
-        echo "The virtual display did not start:" >&2
-        cat "$1" >&2
-        return 1
-    fi
-    export DISPLAY=":$number"
 }
 
 # Configures, builds and (where the preset has tests) tests one build of
@@ -121,8 +93,7 @@ enable_arm64() {
 sdl_source() {
     ensure_packages libsdl2-dev dpkg-dev
     local version unpacked
-    # The build machine's own architecture: with arm64 added through
-    # multiarch, libsdl2-dev is installed twice.
+    # The native package's: with arm64's installed too, the name alone names both.
     version=$(dpkg-query -W -f='${source:Version}' "libsdl2-dev:$(dpkg --print-architecture)")
     unpacked="$PWD/build/sdl-source/$version"
     if [ ! -e "$unpacked/.unpacked" ]; then

@@ -7,13 +7,14 @@ set -euo pipefail
 kind=$1
 source=$(cd "$2" && pwd) || exit 1
 build=$(cd "$3" && pwd) || exit 1
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/support/harness.sh"
+export LC_ALL=C.UTF-8
 
 mapfile -d '' sources < <(find "$source/src" "$source/tests" "$source/bench" -type f \
     \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
 mapfile -d '' units < <(printf '%s\0' "${sources[@]}" | grep -z '\.cpp$' || true)
-((${#sources[@]})) || fail "no source files under $source"
-[ -s "$build/compile_commands.json" ] || fail "no $build/compile_commands.json"
+((${#sources[@]})) || die "no source files under $source"
+[ -s "$build/compile_commands.json" ] || die "no $build/compile_commands.json"
 jobs=$(nproc)
 
 case $kind in
@@ -22,13 +23,14 @@ format)
     echo "clang-format: ${#sources[@]} files formatted as .clang-format asks"
     ;;
 tidy)
-    # Only the files the build compiles; a unit missing from the compile
-    # commands is an error, not a pass. Headers are checked through them.
+    # Every unit must be in the compile commands: one the build does not
+    # compile is an error, not a unit skipped. Headers are checked through them.
     compiled=()
     for unit in "${units[@]}"; do
-        grep -qF "\"file\": \"$unit\"" "$build/compile_commands.json" && compiled+=("$unit")
+        grep -qF "\"file\": \"$unit\"" "$build/compile_commands.json" && compiled+=("$unit") ||
+            fail "$unit is not in $build/compile_commands.json, so it cannot be checked"
     done
-    ((${#compiled[@]})) || fail "none of the ${#units[@]} units is in $build/compile_commands.json"
+    ((failures == 0)) || exit 1
     # GCC-only warning flags in the compile commands mean nothing to clang.
     printf '%s\0' "${compiled[@]}" | xargs -0 -n 1 -P "$jobs" \
         clang-tidy --quiet -p "$build" --extra-arg=-Wno-unknown-warning-option
@@ -38,10 +40,10 @@ cppcheck)
     cppcheck --project="$build/compile_commands.json" --file-filter="$source/*" --library=googletest \
         --library=sdl --enable=warning,performance,portability --inline-suppr \
         --suppress=missingIncludeSystem --error-exitcode=1 -j "$jobs" >"$build/cppcheck.log" 2>&1 ||
-        { cat "$build/cppcheck.log" >&2; fail "cppcheck found faults"; }
+        { cat "$build/cppcheck.log" >&2; die "cppcheck found faults"; }
     checked=$(grep '^Checking ' "$build/cppcheck.log" | awk '{ print $2 }' | sort -u | wc -l)
-    [ "$checked" -ge 1 ] || { cat "$build/cppcheck.log" >&2; fail "cppcheck checked no file"; }
+    [ "$checked" -ge 1 ] || { cat "$build/cppcheck.log" >&2; die "cppcheck checked no file"; }
     echo "cppcheck: $checked files checked, no finding"
     ;;
-*) fail "unknown check $kind" ;;
+*) die "unknown check $kind" ;;
 esac

@@ -10,9 +10,8 @@
 #   desktop_test.sh headless PROGRAM         the run command's fallback where there is no display
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$here/support/harness.sh"
+begin_checks "desktop-$1"
 
 app_id=org.cellgarth.Cellgarth2
 
@@ -20,29 +19,29 @@ app_id=org.cellgarth.Cellgarth2
 # under a root; the entry must be valid and name the icon.
 check_tree() {
     local share=$1/share bin=$1/bin
-    [ -x "$bin/cellgarth2" ] || fail "no executable $bin/cellgarth2"
-    [ -f "$share/man/man6/cellgarth2.6.gz" ] || fail "no man page $share/man/man6/cellgarth2.6.gz"
-    [ -f "$share/metainfo/$app_id.metainfo.xml" ] || fail "no AppStream metadata"
-    [ -f "$share/doc/cellgarth2/copyright" ] || fail "no copyright file"
-    [ -f "$share/doc/cellgarth2/changelog.gz" ] || fail "no changelog"
+    [ -x "$bin/cellgarth2" ] || die "no executable $bin/cellgarth2"
+    [ -f "$share/man/man6/cellgarth2.6.gz" ] || die "no man page $share/man/man6/cellgarth2.6.gz"
+    [ -f "$share/metainfo/$app_id.metainfo.xml" ] || die "no AppStream metadata"
+    [ -f "$share/doc/cellgarth2/copyright" ] || die "no copyright file"
+    [ -f "$share/doc/cellgarth2/changelog.gz" ] || die "no changelog"
     local entry=$share/applications/$app_id.desktop
-    [ -f "$entry" ] || fail "no desktop entry $entry"
-    desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
-    grep -qx 'Name=Cellgarth 2' "$entry" || fail "the entry is not named \"Cellgarth 2\""
-    grep -qx 'Exec=cellgarth2' "$entry" || fail "the entry does not run cellgarth2"
+    [ -f "$entry" ] || die "no desktop entry $entry"
+    desktop-file-validate "$entry" || die "desktop-file-validate rejects $entry"
+    grep -qx 'Name=Cellgarth 2' "$entry" || die "the entry is not named \"Cellgarth 2\""
+    grep -qx 'Exec=cellgarth2' "$entry" || die "the entry does not run cellgarth2"
     local icon
     icon=$(sed -n 's/^Icon=//p' "$entry")
     local found
     found=$(find "$share/icons/hicolor" -path "*/apps/$icon.png" | wc -l)
-    [ "$found" -ge 1 ] || fail "no icon $icon under $share/icons/hicolor"
-    [ -f "$share/icons/hicolor/48x48/apps/$icon.png" ] || fail "no 48x48 icon"
-    [ "$icon" = "$app_id" ] || fail "the icon is named $icon, not after the application's ID"
+    [ "$found" -ge 1 ] || die "no icon $icon under $share/icons/hicolor"
+    [ -f "$share/icons/hicolor/48x48/apps/$icon.png" ] || die "no 48x48 icon"
+    [ "$icon" = "$app_id" ] || die "the icon is named $icon, not after the application's ID"
 }
 
 the_package() {
     local deb
     deb=$(find "$1/packages" -maxdepth 1 -name 'cellgarth2_*.deb' 2>/dev/null | head -n 1)
-    [ -n "$deb" ] || fail "no package in $1/packages (Desktop.Package makes it)"
+    [ -n "$deb" ] || die "no package in $1/packages (Desktop.Package makes it)"
     echo "$deb"
 }
 
@@ -53,7 +52,7 @@ check_hardened() {
     echo "$report"
     for feature in "Position Independent Executable" "Stack protected" "Fortify Source functions" \
         "Read-only relocations" "Immediate binding"; do
-        grep -q "^ $feature: yes" <<<"$report" || fail "$1: $feature is not on"
+        grep -q "^ $feature: yes" <<<"$report" || die "$1: $feature is not on"
     done
     # Not required: stack-clash protection reads "unknown" when no stack frame
     # is large enough to need a probe, and control-flow integrity stays "no"
@@ -67,88 +66,88 @@ check_times() {
     want=$(TZ=UTC date -d "@$2" '+%Y-%m-%d %H:%M:%S')
     listing=$(TZ=UTC dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --full-time;
         dpkg-deb --ctrl-tarfile "$deb" | TZ=UTC tar -tv --full-time)
-    [ -n "$listing" ] || fail "nothing listed in $deb"
-    ! grep -v " $want " <<<"$listing" || fail "files in $deb are not dated $want"
+    [ -n "$listing" ] || die "nothing listed in $deb"
+    ! grep -v " $want " <<<"$listing" || die "files in $deb are not dated $want"
     want=$(TZ=UTC date -d "@$2" '+%b %e %H:%M %Y')
-    ! TZ=UTC ar tv "$deb" | grep -v " $want " || fail "members of $deb are not dated $want"
+    ! TZ=UTC ar tv "$deb" | grep -v " $want " || die "members of $deb are not dated $want"
 }
 
 # The installed program runs: an unknown video driver gets the one-line report.
 check_runs() {
     local out status=0
     out=$(SDL_VIDEODRIVER=no-such-driver "$1" 2>/dev/null) || status=$?
-    [ "$status" -eq 1 ] || fail "the installed program ended with $status"
-    [[ $out == "Error in CSDL::Init : "* ]] || fail "unexpected report: $out"
+    [ "$status" -eq 1 ] || die "the installed program ended with $status"
+    [[ $out == "Error in CSDL::Init : "* ]] || die "unexpected report: $out"
 }
 
 case $1 in
 install)
     prefix=/opt/cellgarth2-install-test-$$
-    DESTDIR=$scratch/root cmake --install "$2" --prefix "$prefix" >/dev/null
-    [ ! -e "$prefix" ] || fail "files were installed outside DESTDIR"
-    check_tree "$scratch/root$prefix"
-    check_runs "$scratch/root$prefix/bin/cellgarth2"
+    DESTDIR=$work/root cmake --install "$2" --prefix "$prefix" >/dev/null
+    [ ! -e "$prefix" ] || die "files were installed outside DESTDIR"
+    check_tree "$work/root$prefix"
+    check_runs "$work/root$prefix/bin/cellgarth2"
     ;;
 metadata)
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$here/../data/cellgarth2.6" 2>&1 >/dev/null)
-    [ -z "$warnings" ] || fail "man reports: $warnings"
+    [ -z "$warnings" ] || die "man reports: $warnings"
     for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" ENVIRONMENT "SEE ALSO"; do
-        grep -qx "\.SH \"\?$section\"\?" "$here/../data/cellgarth2.6" || fail "the man page has no $section"
+        grep -qx "\.SH \"\?$section\"\?" "$here/../data/cellgarth2.6" || die "the man page has no $section"
     done
-    appstreamcli validate --no-net "$here/../data/$app_id.metainfo.xml" || fail "appstreamcli rejects the metadata"
-    desktop-file-validate "$here/../data/$app_id.desktop" || fail "desktop-file-validate rejects the entry"
+    appstreamcli validate --no-net "$here/../data/$app_id.metainfo.xml" || die "appstreamcli rejects the metadata"
+    desktop-file-validate "$here/../data/$app_id.desktop" || die "desktop-file-validate rejects the entry"
     ;;
 make-package)
     rm -rf "$2/packages"
-    cpack --config "$2/CPackConfig.cmake" >"$scratch/cpack.log" 2>&1 || { cat "$scratch/cpack.log"; fail "cpack failed"; }
+    cpack --config "$2/CPackConfig.cmake" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; die "cpack failed"; }
     deb=$(the_package "$2")
     echo "made $deb"
     ;;
 package-files)
     deb=$(the_package "$2")
-    [ "$(dpkg-deb -f "$deb" Package)" = cellgarth2 ] || fail "wrong package name"
+    [ "$(dpkg-deb -f "$deb" Package)" = cellgarth2 ] || die "wrong package name"
     depends=$(dpkg-deb -f "$deb" Depends)
-    [[ $depends == *libsdl2-2.0-0* ]] || fail "no dependency on SDL's runtime library: $depends"
-    [[ $(dpkg-deb -f "$deb" Maintainer) == *"<"*@*.*">" ]] || fail "no maintainer address"
-    [ "$(dpkg-deb -f "$deb" Description | wc -l)" -ge 3 ] || fail "no extended description"
-    dpkg-deb -x "$deb" "$scratch/root"
-    check_tree "$scratch/root/usr"
-    check_runs "$scratch/root/usr/bin/cellgarth2"
+    [[ $depends == *libsdl2-2.0-0* ]] || die "no dependency on SDL's runtime library: $depends"
+    [[ $(dpkg-deb -f "$deb" Maintainer) == *"<"*@*.*">" ]] || die "no maintainer address"
+    [ "$(dpkg-deb -f "$deb" Description | wc -l)" -ge 3 ] || die "no extended description"
+    dpkg-deb -x "$deb" "$work/root"
+    check_tree "$work/root/usr"
+    check_runs "$work/root/usr/bin/cellgarth2"
     ;;
 package-times)
     latest=$(sed -n 's/^ -- .*>  //p' "$here/../data/debian/changelog" | head -n 1)
     check_times "$(the_package "$2")" "${SOURCE_DATE_EPOCH:-$(date -d "$latest" +%s)}"
     # A builder's own SOURCE_DATE_EPOCH wins.
-    SOURCE_DATE_EPOCH=1000000000 cpack --config "$2/CPackConfig.cmake" -B "$scratch/own" >"$scratch/cpack.log" 2>&1 ||
-        { cat "$scratch/cpack.log"; fail "cpack failed"; }
-    check_times "$(find "$scratch/own" -maxdepth 1 -name 'cellgarth2_*.deb')" 1000000000
+    SOURCE_DATE_EPOCH=1000000000 cpack --config "$2/CPackConfig.cmake" -B "$work/own" >"$work/cpack.log" 2>&1 ||
+        { cat "$work/cpack.log"; die "cpack failed"; }
+    check_times "$(find "$work/own" -maxdepth 1 -name 'cellgarth2_*.deb')" 1000000000
     ;;
 lintian)
     deb=$(the_package "$2")
     # Errors and warnings fail; info and pedantic tags are printed only.
-    lintian --info --display-info --pedantic "$deb" | tee "$scratch/lintian.log" || true
-    ! grep -q '^[EW]: ' "$scratch/lintian.log" || fail "lintian reports errors or warnings"
-    lintian --fail-on error,warning "$deb" >/dev/null || fail "lintian fails the package"
+    lintian --info --display-info --pedantic "$deb" | tee "$work/lintian.log" || true
+    ! grep -q '^[EW]: ' "$work/lintian.log" || die "lintian reports errors or warnings"
+    lintian --fail-on error,warning "$deb" >/dev/null || die "lintian fails the package"
     ;;
 hardening)
     check_hardened "$2/cellgarth2"
     deb=$(the_package "$2")
-    dpkg-deb -x "$deb" "$scratch/root"
-    check_hardened "$scratch/root/usr/bin/cellgarth2"
+    dpkg-deb -x "$deb" "$work/root"
+    check_hardened "$work/root/usr/bin/cellgarth2"
     ;;
 headless)
     out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$here/../scripts/run-headless" "$2" 3 \
-        "$scratch/capture.png")
+        "$work/capture.png")
     echo "$out"
-    grep -q "No display was found" <<<"$out" || fail "it does not say that no display was found"
-    grep -qF "Saved a capture of what it drew: $scratch/capture.png" <<<"$out" || fail "no capture path printed"
-    [ "$(identify -format '%wx%h' "$scratch/capture.png")" = 640x480 ] || fail "the capture is not 640x480"
+    grep -q "No display was found" <<<"$out" || die "it does not say that no display was found"
+    grep -qF "Saved a capture of what it drew: $work/capture.png" <<<"$out" || die "no capture path printed"
+    [ "$(identify -format '%wx%h' "$work/capture.png")" = 640x480 ] || die "the capture is not 640x480"
     # A few seconds in, seeds have grown coloured discs: far more than black and the marker colour.
-    colours=$(convert "$scratch/capture.png" -format '%k' info:)
-    [ "$colours" -ge 20 ] || fail "the capture shows only $colours colours"
+    colours=$(convert "$work/capture.png" -format '%k' info:)
+    [ "$colours" -ge 20 ] || die "the capture shows only $colours colours"
     ;;
 *)
-    fail "unknown check $1"
+    die "unknown check $1"
     ;;
 esac
 echo "PASS: $1"

@@ -111,15 +111,19 @@ TEST_P(CloseRequest, EndsTheProgramWithStatusZeroAndNoOutputAfterTheFinishedPict
     EXPECT_TRUE(
         SameFrame(WaitForFrame(FinishedPicture(), 90s), FinishedPicture(), kWidth, std::string("finished-") + c.label));
     const char* const keys[] = {"a", "Escape", "space", "Return", "q", "F1"};
+    long taps = 0;
     for (int i = 0; i < c.inputAhead; ++i) {
         display.MovePointer(window, 50 + i * 7 % 540, 40 + i * 13 % 400);
-        if (i % 4 == 0) display.TapKey(keys[i / 4 % 6]);
+        if (i % 4 == 0) {
+            display.TapKey(keys[i / 4 % 6]);
+            ++taps;
+        }
     }
     display.RequestClose(window);
     ExpectCleanExit(c.closeTimeout);
-    // Every pointer move reached the queue and took a frame's poll before the
-    // close request did; the keys add more.
-    EXPECT_TRUE(TookOneEventAFrameAheadOfTheQuit(c.inputAhead));
+    // Every pointer move and key press reached the queue and took a frame's
+    // poll before the close request did.
+    EXPECT_TRUE(TookEachSentEventAFrameAheadOfTheQuit(c.inputAhead, taps));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,14 +14,9 @@
 #       SOURCE_DATE_EPOCH in the environment, has the same SHA256SUMS; SDL for
 #       Windows and the web, built before, is taken from RELEASE_DIR's checkout
 set -u
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-die() { echo "FAIL: $*" >&2; exit 1; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/cellgarth2-release-test.XXXXXX") || exit 1
-trap 'rm -rf "$work"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM HUP
-export LC_ALL=C TZ=UTC
+source "$(dirname "$0")/support/harness.sh"
+begin_checks "release-${1:-}"
+export TZ=UTC
 
 # The release's version, from its source tarball's name.
 release_version() {
@@ -231,5 +226,5 @@ reproducible)
     die "usage: release_test.sh check|reproducible RELEASE_DIR, or release_test.sh refuses SOURCE_DIR"
     ;;
 esac
-((failures == 0)) || exit 1
-echo "PASS: $1"
+((failures == 0)) && pass "$1"
+finish

@@ -14,10 +14,8 @@ source_dir=$(realpath "$1")
 workflow=$2
 pattern=$3
 shift 3
-work=$(mktemp -d /tmp/cellgarth2-reproducible-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM HUP
+source "$(dirname "$0")/support/harness.sh"
+scratch reproducible
 
 # A copy of the project's files, without its builds.
 copy() {
@@ -37,20 +35,20 @@ build() {
         cd "$tree" && umask "$mask" &&
             env -u SOURCE_DATE_EPOCH TZ="$zone" LC_ALL="$locale" CMAKE_BUILD_PARALLEL_LEVEL="$(nproc)" \
                 cmake --workflow --preset "$workflow" >"$tree.log" 2>&1
-    ) || { tail -n 30 "$tree.log" >&2; echo "FAIL: the build in $tree failed" >&2; return 1; }
+    ) || { tail -n 30 "$tree.log" >&2; die "the build in $tree failed"; }
 }
 
 first="$work/first/cellgarth2"
 second="$work/second copy/elsewhere/src"
-copy "$first" "$@" && copy "$second" "$@" || { echo "FAIL: could not copy the source" >&2; exit 1; }
-build "$first" 022 UTC C || exit 1
+copy "$first" "$@" && copy "$second" "$@" || die "could not copy the source"
+build "$first" 022 UTC C
 sleep 2 # a later clock for the second build
 # A zone with an odd offset, written out so that it needs no time zone data.
-build "$second" 002 "NPT-5:45" C.UTF-8 || exit 1
+build "$second" 002 "NPT-5:45" C.UTF-8
 
 a=$(compgen -G "$first/$pattern" | head -n 1)
 b=$(compgen -G "$second/$pattern" | head -n 1)
-[ -n "$a" ] && [ -n "$b" ] || { echo "FAIL: no package matching $pattern in both copies" >&2; exit 1; }
+[ -n "$a" ] && [ -n "$b" ] || die "no package matching $pattern in both copies"
 if cmp -s "$a" "$b"; then
     echo "PASS: $(basename "$a") is the same in both builds: $(sha256sum <"$a" | cut -d' ' -f1)"
     exit 0

@@ -44,7 +44,7 @@ std::vector<std::string> ExpectedRun(long frames)
 std::vector<std::string> WithPollsThatMissedTheQuitAlike(std::vector<std::string> calls)
 {
     for (std::string& call : calls)
-        if (call == "SDL_PollEvent event" || call == "SDL_PollEvent empty") call = "SDL_PollEvent other";
+        if (call.rfind("SDL_PollEvent ", 0) == 0 && call != "SDL_PollEvent quit") call = "SDL_PollEvent other";
     return calls;
 }
 

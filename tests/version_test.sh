@@ -11,8 +11,8 @@ version=$2
 changelog=$source_dir/data/debian/changelog
 metainfo=$source_dir/data/org.cellgarth.Cellgarth2.metainfo.xml
 manpage=$source_dir/data/cellgarth2.6
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+source "$(dirname "$0")/support/harness.sh"
+begin_checks version
 
 # The changelog's latest entry: "cellgarth2 (VERSION) ..." above its items,
 # " -- Name <address>  Tue, 22 Dec 2026 08:00:00 +0000" below them.
@@ -57,5 +57,5 @@ man_version=$(sed -n 's/^\.TH [^ ]* [^ ]* "[^"]*" "Cellgarth 2 \([^"]*\)".*/\1/p
 [ "$man_date" = "$changelog_date" ] ||
     fail "$manpage: the header's date '${man_date:-?}' is not the changelog's, $changelog_date"
 
-((failures == 0)) || exit 1
-echo "PASS: version $version, dated $changelog_date, in the changelog, the AppStream metadata and the man page"
+((failures == 0)) && pass "version $version, dated $changelog_date, in the changelog, the AppStream metadata and the man page"
+finish

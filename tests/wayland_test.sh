@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program on native Wayland, with no X server: a private sway on
-# its headless backend, started here as an unprivileged user (wlroots
-# compositors refuse to run as root) and stopped at the end. The view must
+# its headless backend, started here and stopped at the end. It runs as the
+# tester, or as an unprivileged account when the tester is root, since
+# wlroots compositors refuse to run as root. The view must
 # be titled "Cellgarth 2", name the desktop entry by its app_id, be 640 x 480,
 # show the model's finished picture (grim's capture), and a close request
 # from the compositor must end the program with status 0 and nothing printed.
@@ -12,13 +13,18 @@ shim=$2
 model_tool=$3
 entry=$4
 seed_time=$5
-source "$(dirname "$0")/support/check_script.sh"
+source "$(dirname "$0")/support/harness.sh"
+begin_checks wayland
 
-# The compositor ($server) runs as an unprivileged user, who owns its
-# runtime directory; a tiling compositor would resize the view, so it floats.
-user=nobody
+# The compositor's user owns its runtime directory; a tiling compositor
+# would resize the view, so it floats.
 runtime="$work/runtime"
-mkdir -m 700 "$runtime" && chown "$user:" "$runtime" && chmod 755 "$work" || exit 1
+mkdir -m 700 "$runtime" || die "cannot make $runtime"
+as_compositor_user=()
+if [ "$(id -u)" -eq 0 ]; then
+    chown nobody: "$runtime" && chmod 755 "$work" || die "cannot hand $runtime to nobody"
+    as_compositor_user=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
+fi
 cat >"$work/sway.config" <<'CONFIG'
 xwayland disable
 default_border none
@@ -26,18 +32,15 @@ default_floating_border none
 for_window [title="Cellgarth 2"] floating enable
 CONFIG
 chmod 644 "$work/sway.config"
-setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups \
-    env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" WLR_BACKENDS=headless WLR_RENDERER=pixman \
+"${as_compositor_user[@]}" env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" WLR_BACKENDS=headless WLR_RENDERER=pixman \
     WLR_LIBINPUT_NO_DEVICES=1 sway -c "$work/sway.config" >"$work/sway.log" 2>&1 &
-server=$!
-socket=
-for _ in $(seq 100); do
+stop_at_exit $!
+sockets() {
     socket=$(find "$runtime" -maxdepth 1 -type s -name 'wayland-*' -printf '%f\n' | head -n 1)
     SWAYSOCK=$(find "$runtime" -maxdepth 1 -type s -name 'sway-ipc.*' | head -n 1)
-    [ -n "$socket" ] && [ -n "$SWAYSOCK" ] && break
-    sleep 0.1
-done
-[ -n "$socket" ] || { cat "$work/sway.log"; echo "FAIL: sway did not start" >&2; exit 1; }
+    [ -n "$socket" ] && [ -n "$SWAYSOCK" ]
+}
+wait_until 10 sockets || { cat "$work/sway.log"; die "sway did not start"; }
 export SWAYSOCK XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket"
 
 # The view titled "Cellgarth 2": "app_id width height x y", or nothing.
@@ -57,20 +60,16 @@ for node in nodes(json.load(sys.stdin)):
 
 # The seeds are fixed by the test shim's clock; 1 ms between frames lets the
 # picture finish in seconds.
-env -u DISPLAY SDL_VIDEODRIVER=wayland LD_PRELOAD="$shim" SHIM_TIME="$seed_time" \
+preload_shim "$shim"
+env -u DISPLAY "${preload[@]}" SDL_VIDEODRIVER=wayland SHIM_TIME="$seed_time" \
     SHIM_DELAY_MS=1 "$program_path" >"$work/out" 2>"$work/err" &
 program=$!
 found=
-for _ in $(seq 200); do
-    found=$(view)
-    [ -n "$found" ] && break
-    kill -0 "$program" 2>/dev/null || break
-    sleep 0.1
-done
+view_or_end() { found=$(view) && [ -n "$found" ] || ! kill -0 "$program" 2>/dev/null; }
+wait_until 20 view_or_end
 if [ -z "$found" ]; then
     cat "$work/err" "$work/sway.log" >&2
-    echo "FAIL: no xdg_shell view titled \"Cellgarth 2\" appeared" >&2
-    exit 1
+    die "no xdg_shell view titled \"Cellgarth 2\" appeared"
 fi
 read -r app_id width height x y <<<"$found"
 pass "a native Wayland view titled \"Cellgarth 2\" appeared"
@@ -95,4 +94,4 @@ expect_model_matched "$matched" "$work/capture.ppm" wayland-capture.ppm "$seed_t
 
 swaymsg '[title="Cellgarth 2"] kill' >/dev/null || fail "sway could not ask the view to close"
 expect_clean_exit
-exit $((failures > 0))
+finish

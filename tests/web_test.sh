@@ -8,35 +8,23 @@
 set -u
 site=$(realpath "$1")
 model_tool=$(realpath "$2")
-source "$(dirname "$0")/support/check_script.sh"
+source "$(dirname "$0")/support/harness.sh"
+begin_checks web
+serve_directory "$site" || die "the web server did not start"
 
-/usr/bin/python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$site" >"$work/server.log" 2>&1 &
-server=$!
-port=
-for _ in $(seq 100); do
-    port=$(sed -n 's/.* port \([0-9]*\).*/\1/p' "$work/server.log" | head -n 1)
-    [ -n "$port" ] && break
-    sleep 0.1
-done
-[ -n "$port" ] || { cat "$work/server.log"; echo "FAIL: the web server did not start" >&2; exit 1; }
-url="http://127.0.0.1:$port/"
-
-# Chromium with a profile of its own and nothing that reaches the network.
-# Virtual time lets the page run its frames in seconds. As root it needs its
-# sandbox off; nobody else does.
+# Each visit with a fresh profile. Virtual time lets the page run its frames
+# in seconds.
 browse() {
-    local flags=(--headless=new --no-first-run --disable-background-networking --disable-component-update
-        --disable-sync --disable-quic --user-data-dir="$(mktemp -d "$work/profile.XXXXXX")"
-        --window-size=640,480 --force-device-scale-factor=1 --hide-scrollbars --virtual-time-budget=60000)
-    [ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox)
-    timeout 120 chromium "${flags[@]}" "$@" 2>>"$work/chromium.log"
+    chromium_command "$(mktemp -d "$work/profile.XXXXXX")"
+    timeout 120 "${chromium[@]}" --window-size=640,480 --force-device-scale-factor=1 --hide-scrollbars \
+        --virtual-time-budget=60000 "$@" 2>>"$work/chromium.log"
 }
 
 first=$(date +%s)
 browse --screenshot="$work/page.png" "$url" >/dev/null
 browse --dump-dom "$url" >"$work/page.html"
 last=$(date +%s)
-[ -s "$work/page.png" ] || { tail -n 20 "$work/chromium.log"; echo "FAIL: Chromium made no screenshot" >&2; exit 1; }
+[ -s "$work/page.png" ] || { tail -n 20 "$work/chromium.log"; die "Chromium made no screenshot"; }
 
 canvas=$(grep -o '<canvas[^>]*>' "$work/page.html")
 [[ $canvas == *'width="640"'* && $canvas == *'height="480"'* ]] && pass "the canvas is 640 x 480" ||
@@ -51,11 +39,7 @@ body=$(grep -o '<body[^>]*>' "$work/page.html")
 mkdir "$work/model"
 node "$model_tool" "$((first - 2))" "$((last + 2))" "$work/model" >"$work/model.log" 2>&1 ||
     { cat "$work/model.log"; fail "the model tool failed"; }
-matched=
-for model in "$work"/model/finished-*.ppm; do
-    [ "$(compare -metric AE "$model" "$work/page.png" null: 2>&1)" = 0 ] && { matched=$model; break; }
-done
-expect_model_matched "$matched" "$work/page.png" web-capture.png "$((first - 2)) to $((last + 2))"
+expect_model_matched "$(matching_model "$work/page.png" "$work/model")" "$work/page.png" web-capture.png "$((first - 2)) to $((last + 2))"
 
 # Without WebGL SDL has no accelerated renderer: the checked call fails.
 browse --disable-webgl --disable-3d-apis --dump-dom "$url" >"$work/nowebgl.html"
@@ -66,4 +50,4 @@ report=$(sed -n 's:.*<output id="report">\([^<]*\)</output>.*:\1:p' "$work/noweb
 body=$(grep -o '<body[^>]*>' "$work/nowebgl.html")
 [[ $body == *'data-exit-status="1"'* ]] && pass "and the program stopped with status 1" ||
     fail "the program did not stop with status 1: $body"
-exit $((failures > 0))
+finish

@@ -7,9 +7,9 @@
 set -u
 exe=$1
 objdump=x86_64-w64-mingw32-objdump
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-header=$("$objdump" -p "$exe") || { echo "FAIL: $objdump cannot read $exe" >&2; exit 1; }
+source "$(dirname "$0")/support/harness.sh"
+begin_checks windows-pe
+header=$("$objdump" -p "$exe") || die "$objdump cannot read $exe"
 
 grep -Eq '^Subsystem[[:space:]]+0*2[[:space:]]+\(Windows GUI\)' <<<"$header" || fail "not a GUI-subsystem program"
 characteristics=$(awk '/^DllCharacteristics/ { on = 1; next } on && /^[[:space:]]+[A-Z_]+$/ { print $1; next } { on = 0 }' \
@@ -17,7 +17,11 @@ characteristics=$(awk '/^DllCharacteristics/ { on = 1; next } on && /^[[:space:]
 for flag in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; do
     grep -qx "$flag" <<<"$characteristics" || fail "DllCharacteristics lacks $flag (has: $(echo $characteristics))"
 done
-grep -Eq '^Time/Date[[:space:]]+Thu Jan  1 00:00:00 1970' <<<"$header" || fail "the header carries a build time stamp"
+# The COFF header's time stamp, read as the number it is: the header starts
+# 4 bytes after the offset at 0x3c, and its time stamp is 4 bytes into it.
+coff=$(($(od -An -t u4 -j 60 -N 4 "$exe") + 4))
+stamp=$(od -An -t u4 -j "$((coff + 4))" -N 4 "$exe")
+[ "$((stamp))" -eq 0 ] || fail "the header carries a build time stamp: $((stamp))"
 
 imports=$(awk '/DLL Name:/ { print tolower($3) }' <<<"$header" | sort)
 [ -n "$imports" ] || fail "no imported DLLs were read"
@@ -34,5 +38,5 @@ for symbol in __stack_chk_fail __chk_fail; do
     grep -Eq " T $symbol\$" <<<"$symbols" || fail "$symbol is not linked in (stack protector and fortification)"
 done
 
-((failures == 0)) && echo "PASS: $(echo $characteristics), GUI subsystem, imports: $(echo $imports)"
-exit $((failures > 0))
+((failures == 0)) && pass "$(echo $characteristics), GUI subsystem, imports: $(echo $imports)"
+finish

@@ -6,6 +6,8 @@
 # ignored, and an unknown video driver giving the one-line report (with
 # Windows' CR LF) and status 1.
 # Usage: windows_program_test.sh PROGRAM.exe MODEL.exe PREFIX
+# MODEL.exe is the model tool; cellgarth2_sdl_text.exe beside it gives
+# SDL's own error texts.
 # PREFIX is a Wine prefix for this test alone: Wine's desktop belongs to the
 # first program of a session, so windows would fail to open in a session
 # that a program without a display started. Wine's other settings (WINEPATH
@@ -16,15 +18,11 @@ model_exe=$2
 export WINEPREFIX=$3
 here=$(dirname "$0")
 wine=/usr/lib/wine/wine64
-source "$(dirname "$0")/support/check_script.sh"
-# Ends the session with this run's display, after the checks' own clean-up.
-trap 'end_check; /usr/lib/wine/wineserver -k 2>/dev/null' EXIT
-
-exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-server=$!
-read -r -t 20 -u "$displayfd" number || { cat "$work/xvfb.log"; echo "FAIL: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$number"
+source "$here/support/harness.sh"
+begin_checks windows-program
+# Ends the session with this run's display, after the program and the display.
+at_exit /usr/lib/wine/wineserver -k 2>/dev/null
+start_xvfb "$work/xvfb.log" || die "Xvfb did not start"
 
 # The seeds follow the second the program places them in, which lies between
 # two readings of the clock: this one and one after its first frame.
@@ -41,8 +39,7 @@ done
 if [ -z "$window" ]; then
     kill -0 "$program" 2>/dev/null || { wait "$program"; echo "The program ended with status $?." >&2; }
     cat "$work/out" "$work/err" >&2
-    echo "FAIL: no window titled \"Cellgarth 2\" appeared" >&2
-    exit 1
+    die "no window titled \"Cellgarth 2\" appeared"
 fi
 pass "a window titled \"Cellgarth 2\" appeared"
 size=$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
@@ -67,12 +64,7 @@ matched=
 deadline=$((SECONDS + 90))
 while [ -z "$matched" ] && ((SECONDS < deadline)) && kill -0 "$program" 2>/dev/null; do
     import -window "$window" "$work/capture.ppm" 2>/dev/null || break
-    for model in "$work"/model/finished-*.ppm; do
-        if [ "$(compare -metric AE "$model" "$work/capture.ppm" null: 2>&1)" = 0 ]; then
-            matched=$model
-            break
-        fi
-    done
+    matched=$(matching_model "$work/capture.ppm" "$work/model")
     [ -n "$matched" ] || sleep 0.5
 done
 expect_model_matched "$matched" "$work/capture.ppm" wine-capture.ppm "$first to $last"
@@ -83,9 +75,13 @@ expect_clean_exit
 # An unknown video driver: SDL_Init fails, and the report is one line.
 status=0
 SDL_VIDEODRIVER=no-such-driver "$wine" "$program_exe" >"$work/out" 2>"$work/err" || status=$?
-expected=$(printf 'Error in CSDL::Init : no-such-driver not available\r\n' | od -c)
+# The same SDL2.dll as the program's: the one beside it, where there is one.
+text=$(SDL_VIDEODRIVER=no-such-driver WINEPATH="Z:$(dirname "$program_exe")${WINEPATH:+;$WINEPATH}" \
+    "$wine" "$(dirname "$model_exe")/cellgarth2_sdl_text.exe" | tr -d '\r')
+[ -n "$text" ] || fail "SDL's own text for an unknown driver could not be read"
+expected=$(printf 'Error in CSDL::Init : %s\r\n' "$text" | od -c)
 [ "$status" -eq 1 ] && pass "an unknown driver ends it with status 1" || fail "an unknown driver gave status $status"
 [ "$(od -c <"$work/out")" = "$expected" ] && pass "with the one-line report, ended by CR LF" ||
     fail "the report was: $(cat -A "$work/out")"
 
-exit $((failures > 0))
+finish

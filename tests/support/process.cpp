@@ -1,5 +1,7 @@
 #include "support/process.h"
 
+#include "support/scratch.h"
+
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -15,15 +17,6 @@
 #include <thread>
 
 namespace {
-
-std::string TempPath(const char* tag)
-{
-    std::string path = std::string("/tmp/cellgarth2-") + tag + "-XXXXXX";
-    const int fd = mkstemp(path.data());
-    if (fd < 0) throw std::runtime_error("mkstemp failed");
-    close(fd);
-    return path;
-}
 
 // A file descriptor closed when it goes out of scope.
 struct Descriptor {
@@ -61,8 +54,8 @@ Child::Child(const std::string& path, const Options& options)
 
 void Child::Start(const std::string& path, const Options& options)
 {
-    outPath = TempPath("out");
-    errPath = TempPath("err");
+    outPath = ScratchFile("out");
+    errPath = ScratchFile("err");
     std::map<std::string, std::optional<std::string>> changes = options.environment;
 #ifdef CELLGARTH_TEST_PRELOAD
     // Libraries kept loaded in every program under test.

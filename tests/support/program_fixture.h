@@ -5,6 +5,7 @@
 
 #include "support/literal_field.h"
 #include "support/process.h"
+#include "support/scratch.h"
 #include "support/trace.h"
 #include "support/xdisplay.h"
 
@@ -35,28 +36,6 @@ inline const Frame& FinishedPicture()
     return finished;
 }
 
-// A folder of its own in /tmp for one test's files, removed with it.
-class ScratchDirectory {
-public:
-    ScratchDirectory()
-    {
-        char pattern[] = "/tmp/cellgarth2-test-XXXXXX";
-        if (mkdtemp(pattern) != nullptr) path = pattern;
-    }
-    ~ScratchDirectory()
-    {
-        std::error_code ignored;
-        if (!path.empty()) std::filesystem::remove_all(path, ignored);
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    std::string File(const std::string& name) const { return path + "/" + name; }
-
-private:
-    std::string path;
-};
-
 // How a test starts the program.
 struct Launch {
     // SDL_VIDEODRIVER. "x11" needs display; "dummy" comes with SDL's software
@@ -80,8 +59,15 @@ inline std::unique_ptr<Child> StartProgram(const Launch& launch)
                            {"SDL_VIDEO_DUMMY_SAVE_FRAMES", std::nullopt},
                            {"DISPLAY", std::nullopt},
                            {"WAYLAND_DISPLAY", std::nullopt},
-                           {"LD_PRELOAD", SHIM_PATH},
+                           {"LD_PRELOAD", std::filesystem::path(SHIM_PATH).filename().string()},
                            {"SHIM_TIME", std::to_string(kFixedTime)}};
+    // The loader splits LD_PRELOAD at spaces as well as colons, so the shim
+    // is named by its file name and found through LD_LIBRARY_PATH, which is
+    // split at colons only: a build tree whose path has spaces works.
+    const char* libraryPath = std::getenv("LD_LIBRARY_PATH");
+    options.environment["LD_LIBRARY_PATH"] =
+        std::filesystem::path(SHIM_PATH).parent_path().string() +
+        (libraryPath != nullptr && *libraryPath != '\0' ? std::string(":") + libraryPath : "");
     if (launch.driver == "dummy") options.environment["SDL_RENDER_DRIVER"] = "software";
     if (!launch.display.empty()) options.environment["DISPLAY"] = launch.display;
     for (const auto& [name, value] : launch.environment) options.environment[name] = value;
@@ -180,11 +166,13 @@ protected:
     // The calls the program made so far (see the shim's SHIM_TRACE_FILE).
     std::vector<TracedCall> Trace() const { return ReadTrace(traceFile); }
 
-    // The trace shows one poll a frame, at least atLeast of them taking an
-    // event ahead of the one that took the quit request.
-    testing::AssertionResult TookOneEventAFrameAheadOfTheQuit(long atLeast) const
+    // The trace shows one poll a frame, and ahead of the one that took the
+    // quit request, at least as many polls taking a pointer motion and a key
+    // press as were sent. (Entering the window may add one motion of SDL's.)
+    testing::AssertionResult TookEachSentEventAFrameAheadOfTheQuit(long moves, long keyPresses) const
     {
-        long taken = 0;
+        long motions = 0;
+        long keyDowns = 0;
         bool polledThisFrame = false;
         for (const TracedCall& c : Trace()) {
             if (c.call == "SDL_RenderPresent") polledThisFrame = false;
@@ -192,11 +180,13 @@ protected:
             if (polledThisFrame) return testing::AssertionFailure() << "two polls in one frame";
             polledThisFrame = true;
             if (c.call == "SDL_PollEvent quit") {
-                if (taken >= atLeast) return testing::AssertionSuccess();
+                if (motions >= moves && keyDowns >= keyPresses) return testing::AssertionSuccess();
                 return testing::AssertionFailure()
-                       << "only " << taken << " events were taken ahead of the quit, not " << atLeast;
+                       << "ahead of the quit, " << motions << " pointer motions and " << keyDowns
+                       << " key presses were taken, of " << moves << " and " << keyPresses << " sent";
             }
-            if (c.call == "SDL_PollEvent event") ++taken;
+            if (c.call == "SDL_PollEvent motion") ++motions;
+            if (c.call == "SDL_PollEvent keydown") ++keyDowns;
         }
         return testing::AssertionFailure() << "no poll took the quit request";
     }

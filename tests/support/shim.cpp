@@ -305,11 +305,26 @@ void SDL_Delay(Uint32 ms)
     Next<decltype(&SDL_Delay)>(__func__)(ms);
 }
 
+// What the trace calls an event taken: the quit request, and the kinds of
+// input the tests send, by name.
+const char* EventKind(Uint32 type)
+{
+    switch (type) {
+    case SDL_QUIT:
+        return "quit";
+    case SDL_MOUSEMOTION:
+        return "motion";
+    case SDL_KEYDOWN:
+        return "keydown";
+    default:
+        return "event";
+    }
+}
+
 int SDL_PollEvent(SDL_Event* event)
 {
     const int taken = Next<decltype(&SDL_PollEvent)>(__func__)(event);
-    if (Tracing())
-        Trace(__func__, taken == 0 ? "empty" : event != nullptr && event->type == SDL_QUIT ? "quit" : "event");
+    if (Tracing()) Trace(__func__, taken == 0 ? "empty" : event == nullptr ? "event" : EventKind(event->type));
     return taken;
 }
 

@@ -1,0 +1,174 @@
+# The shell harness of the project's scripts and shell tests. Sourced, not
+# run; it works for any user, in any folder, time zone and language.
+#
+#   scratch NAME        makes $work, a folder of this run's own under $TMPDIR
+#                       (/tmp where unset), and sets the traps that, however
+#                       the script ends, stop what it started ($program and
+#                       every process given to stop_at_exit), run the
+#                       commands given to at_exit and remove the folder
+#   begin_checks NAME   scratch NAME, for a test: tools' output is read in
+#                       the C locale, and checks are counted
+#   pass / fail TEXT    one line each; fail counts and goes on
+#   die TEXT            one FAIL line, and the script ends at once
+#   finish              ends a test: status 1 when any check failed
+#   wait_until SECONDS COMMAND...   polls COMMAND every 0.1 s until it succeeds
+#   start_xvfb LOG      a virtual X server on a free display; exports DISPLAY
+#   serve_directory DIR a static web server on a free port; sets $url, $http_pid
+#   chromium_command PROFILE        headless Chromium's command in ${chromium[@]}
+#   preload_shim SHIM   the variables that preload the test shim, in ${preload[@]}
+#
+# A run killed where it cannot clean up (ctest's timeout sends SIGKILL)
+# leaves its folder behind; the folder's lock goes with the process, and the
+# next scratch removes every such folder of the user's that is unlocked.
+
+harness_tmp=${TMPDIR:-/tmp}
+harness_pids=()
+harness_hooks=()
+failures=0
+
+pass() { echo "PASS: $*"; }
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+die() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+finish() { exit $((failures > 0)); }
+
+stop_at_exit() { harness_pids+=("$@"); }
+at_exit() { harness_hooks+=("$*"); }
+
+# Removes what killed runs left: folders of this user's, older than a
+# minute (a new folder takes its lock within moments), whose lock is free.
+sweep_scratch() {
+    local dir
+    for dir in "$harness_tmp"/cellgarth2-*; do
+        [ -d "$dir" ] && [ -O "$dir" ] && [ -e "$dir/.lock" ] || continue
+        [ -n "$(find "$dir" -maxdepth 0 -mmin +1)" ] || continue
+        if flock -n "$dir/.lock" true; then rm -rf "$dir"; fi
+    done
+}
+
+scratch() {
+    sweep_scratch
+    work=$(mktemp -d "$harness_tmp/cellgarth2-$1.XXXXXX") || die "cannot make a scratch folder under $harness_tmp"
+    exec {harness_lock}>"$work/.lock" && flock -n "$harness_lock" || die "cannot lock $work/.lock"
+    trap end_scratch EXIT
+    # bash runs the EXIT trap on a signal only when the signal is trapped too.
+    trap 'exit 130' INT
+    trap 'exit 143' TERM HUP
+}
+end_scratch() {
+    local pid hook
+    for pid in ${program:-} "${harness_pids[@]}"; do
+        kill -TERM "$pid" 2>/dev/null
+    done
+    wait 2>/dev/null
+    for hook in "${harness_hooks[@]}"; do
+        eval "$hook"
+    done
+    rm -rf "$work"
+}
+
+begin_checks() {
+    # What the checks parse (dates, numbers, case, messages) is read in one
+    # locale, whatever the tester's.
+    export LC_ALL=C.UTF-8
+    scratch "$1"
+}
+
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
+}
+
+start_xvfb() {
+    local displayfd number
+    exec {displayfd}<> <(:)
+    Xvfb -displayfd "$displayfd" -screen 0 800x600x24 -nolisten tcp >"$1" 2>&1 &
+    stop_at_exit $!
+    if ! read -r -t 20 -u "$displayfd" number; then
+        echo "The virtual display did not start:" >&2
+        cat "$1" >&2
+        return 1
+    fi
+    export DISPLAY=":$number"
+}
+
+serve_directory() {
+    local log
+    log=$(mktemp "$work/http.XXXXXX.log")
+    /usr/bin/python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$1" >"$log" 2>&1 &
+    http_pid=$!
+    stop_at_exit "$http_pid"
+    local port=
+    served_port() { port=$(sed -n 's/.* port \([0-9]*\).*/\1/p' "$log" | head -n 1) && [ -n "$port" ]; }
+    wait_until 10 served_port || { cat "$log" >&2; echo "The web server did not start" >&2; return 1; }
+    url="http://127.0.0.1:$port/"
+}
+
+# The loader splits LD_PRELOAD at spaces as well as colons, so the shim is
+# named by its file name alone and found through LD_LIBRARY_PATH, which is
+# split at colons only: a checkout whose path has spaces works.
+preload_shim() {
+    preload=(LD_PRELOAD="$(basename "$1")" LD_LIBRARY_PATH="$(dirname "$1")${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}")
+}
+
+# Chromium with a profile of its own and nothing that reaches the network.
+# Its sandbox stays on wherever it can run: it cannot as root, nor where
+# the user may not make user namespaces (a chroot, some containers).
+chromium_command() {
+    chromium=(chromium --headless=new --no-first-run --disable-background-networking --disable-component-update
+        --disable-sync --disable-quic --user-data-dir="$1")
+    if [ "$(id -u)" -eq 0 ]; then
+        chromium+=(--no-sandbox)
+    elif ! unshare --user --map-root-user true 2>/dev/null; then
+        echo "Chromium's sandbox cannot run here (no user namespaces for $(id -un)): it runs with --no-sandbox" >&2
+        chromium+=(--no-sandbox)
+    fi
+}
+
+program_ended() { ! kill -0 "$program" 2>/dev/null; }
+
+# After a close request: waits up to 20 s for $program to end, then checks
+# that it ended with status 0 and wrote nothing to $work/out.
+expect_clean_exit() {
+    local status=0
+    if ! wait_until 20 program_ended; then
+        fail "the program did not end after the close request"
+        return
+    fi
+    wait "$program" || status=$?
+    program=
+    [ "$status" -eq 0 ] && pass "the close request ended it with status 0" ||
+        fail "it ended with status $status; it wrote on standard error: $(cat "$work/err" 2>/dev/null)"
+    [ ! -s "$work/out" ] && pass "it printed nothing" || fail "it printed: $(cat -A "$work/out")"
+}
+
+# The verdict on a capture held against the model's finished pictures:
+# $1 the model it equalled (empty for none), $2 the capture, kept as
+# $CELLGARTH_DUMP_DIR/$3 when it equalled none, $4 the seed times tried.
+expect_model_matched() {
+    if [ -n "$1" ]; then
+        pass "the finished picture equals the model's for seed time $(basename "$1" .ppm | cut -d- -f2)"
+        return
+    fi
+    local dump=${CELLGARTH_DUMP_DIR:-$harness_tmp}/$3
+    mkdir -p "$(dirname "$dump")" && cp "$2" "$dump"
+    fail "no capture equalled the model's finished picture for seed times $4; see $dump"
+}
+
+# The model's finished picture in $2/finished-*.ppm that $1 equals, printed;
+# nothing when there is none.
+matching_model() {
+    local model
+    for model in "$2"/finished-*.ppm; do
+        [ "$(compare -metric AE "$model" "$1" null: 2>&1)" = 0 ] && { echo "$model"; return; }
+    done
+}
