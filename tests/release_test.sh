@@ -9,7 +9,8 @@
 #       checkout with uncommitted changes, and a tree without git, unless
 #       asked for a snapshot
 #   release_test.sh reproducible RELEASE_DIR  the release made once more, from
-#       its own source tarball unpacked elsewhere, with no git, at a later
+#       its own source tarball unpacked elsewhere, with no git, by another
+#       user (nobody, where the first was root's), at a later
 #       time, with another umask, time zone and locale and another
 #       SOURCE_DATE_EPOCH in the environment, has the same SHA256SUMS; SDL for
 #       Windows and the web, built before, is taken from RELEASE_DIR's checkout
@@ -205,10 +206,20 @@ reproducible)
     for platform in windows web; do
         [ -e "$checkout/build/sdl-$platform/install/.built" ] && ln -s "$checkout/build/sdl-$platform" "$tree/build/"
     done
+    # Someone else builds it: where the first build was root's, nobody's.
+    home="$(dirname "$tree")/home"
+    mkdir -p "$home"
+    builder=() who=$(id -un)
+    if [ "$(id -u)" -eq 0 ]; then
+        builder=(setpriv --reuid=nobody --regid=nogroup --clear-groups) who=nobody
+        chmod a+rx "$work" && chown -R nobody:nogroup "$(dirname "$tree")" || die "cannot give the copy to nobody"
+    fi
+    echo "The second build: by $who, in $tree, umask 002, TZ=NPT-5:45, LC_ALL=C.UTF-8"
     sleep 2 # a later clock for the second build
     # A zone with an odd offset, written out so that it needs no time zone data.
-    (cd "$tree" && umask 002 && env TZ="NPT-5:45" LC_ALL=C.UTF-8 SOURCE_DATE_EPOCH=1000000000 \
-        scripts/release --snapshot >"$work/second.log" 2>&1) || { tail -n 40 "$work/second.log" >&2; die "the second build failed"; }
+    (cd "$tree" && umask 002 && "${builder[@]}" env HOME="$home" TZ="NPT-5:45" LC_ALL=C.UTF-8 \
+        SOURCE_DATE_EPOCH=1000000000 scripts/release --snapshot >"$work/second.log" 2>&1) ||
+        { tail -n 40 "$work/second.log" >&2; die "the second build failed"; }
     if cmp -s "$release/SHA256SUMS" "$tree/build/release/SHA256SUMS"; then
         echo "PASS: the second build, from the source tarball elsewhere, gives the same SHA256SUMS"
         exit 0
