@@ -131,25 +131,33 @@ add_source_index() {
 # installs it into build/sdl-$1/install, once; a second run finds it there.
 # Windows gets SDL2.dll to ship beside the program; the web a static library,
 # as Emscripten links everything into one module.
+#
+# SDL ships inside the Windows zip and the web page, so it is built to be the
+# same bytes wherever and whenever: its source and build paths, which its
+# assertions name, are mapped to relative ones (quoted within the flags, for
+# a checkout whose path has spaces), and SDL2.dll carries no link time.
+# install/.built says how SDL was built; one built otherwise is built again.
 build_sdl() {
     local platform=$1 configure
     case $platform in
     windows) configure=(cmake -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/x86_64-w64-mingw32.cmake" -DSDL_SHARED=ON
-        -DSDL_STATIC=OFF) ;;
+        -DSDL_STATIC=OFF -DCMAKE_SHARED_LINKER_FLAGS=-Wl,--no-insert-timestamp) ;;
     web) configure=(emcmake cmake -DSDL_SHARED=OFF -DSDL_STATIC=ON) ;;
     *) echo "build_sdl: no such platform: $platform" >&2; return 1 ;;
     esac
-    local root="$PWD/build/sdl-$platform"
-    if [ -e "$root/install/.built" ]; then
+    local root="$PWD/build/sdl-$platform" how="SDL for $platform, reproducible: paths mapped, no link time"
+    if [ "$(cat "$root/install/.built" 2>/dev/null)" = "$how" ]; then
         echo "Using SDL for $platform built before, in $root/install"
         return 0
     fi
     sdl_source || return 1
     echo "Building SDL for $platform from $SDL_SOURCE (once; it is kept in $root)"
     rm -rf "$root" && mkdir -p "$root" || return 1
+    local maps="\"-ffile-prefix-map=$SDL_SOURCE=$(basename "$SDL_SOURCE")\" \"-ffile-prefix-map=$root/build=build\""
     "${configure[@]}" -S "$SDL_SOURCE" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$root/install" \
-        -DSDL_TEST=OFF >"$root/configure.log" 2>&1 || { tail -n 30 "$root/configure.log" >&2; return 1; }
+        -DCMAKE_C_FLAGS="$maps" -DSDL_TEST=OFF >"$root/configure.log" 2>&1 ||
+        { tail -n 30 "$root/configure.log" >&2; return 1; }
     cmake --build "$root/build" --parallel "$(nproc)" >"$root/build.log" 2>&1 || { tail -n 30 "$root/build.log" >&2; return 1; }
     cmake --install "$root/build" >"$root/install.log" 2>&1 || { tail -n 30 "$root/install.log" >&2; return 1; }
-    touch "$root/install/.built"
+    echo "$how" >"$root/install/.built"
 }
