@@ -3,8 +3,9 @@
 # people who download it need it to be.
 #   release_test.sh check RELEASE_DIR         the files, their checksums, the
 #       tarballs' times, owners, order and modes, both packages under lintian,
-#       and the program from each package run as a user would (arm64 under
-#       qemu-user with Debian's arm64 SDL)
+#       the program from each package run as a user would (arm64 under
+#       qemu-user with Debian's arm64 SDL), and no build path or link time in
+#       what is shipped
 #   release_test.sh refuses SOURCE_DIR        scripts/release refuses a
 #       checkout with uncommitted changes, and a tree without git, unless
 #       asked for a snapshot
@@ -100,6 +101,7 @@ case ${1:-} in
 check)
     release=$(realpath "$2")
     version=$(release_version "$release")
+    checkout=$(dirname "$(dirname "$release")")
     echo "Checking the release of Cellgarth 2 $version in $release"
     expected=("cellgarth2-$version.tar.gz" "cellgarth2_${version}_amd64.deb" "cellgarth2_${version}_arm64.deb"
         "cellgarth2-$version-win64.zip" "cellgarth2-$version-web.tar.gz" "cellgarth2-$version-notes.txt" SHA256SUMS)
@@ -134,7 +136,6 @@ $(diff <(echo "$listed") <(echo "$present"))"
     done
     # Where the release was made of a clean checkout, the source tarball holds
     # exactly the commit's tracked files.
-    checkout=$(dirname "$(dirname "$release")")
     if command -v git >/dev/null && git -C "$checkout" rev-parse --git-dir >/dev/null 2>&1; then
         if [ -z "$(git -C "$checkout" status --porcelain)" ]; then
             diff <(git -C "$checkout" ls-files | sort) <(cd "$tree" && find . -type f -printf '%P\n' | sort) >&2 ||
@@ -164,11 +165,23 @@ $(diff <(echo "$listed") <(echo "$present"))"
         # qemu-user loads Debian's arm64 SDL (libsdl2-2.0-0:arm64) through multiarch.
         check_program_runs qemu-aarch64 "$work/root-arm64/usr/bin/cellgarth2"
     fi
-    # The zip holds the program and SDL2.dll in one folder.
+    # The zip holds the program and SDL2.dll in one folder, neither stamped
+    # with its link time: the PE header's TimeDateStamp (8 bytes into the
+    # header that the word at 0x3c points to) is 0, or the changelog's time,
+    # which the linker takes from SOURCE_DATE_EPOCH where it is set.
     zip="$release/cellgarth2-$version-win64.zip"
+    mkdir -p "$work/zip" && (cd "$work/zip" && unzip -q "$zip") || fail "cannot unpack $zip"
     for file in cellgarth2.exe SDL2.dll; do
-        unzip -Z1 "$zip" | grep -qx "cellgarth2-$version-win64/$file" || fail "$zip has no $file"
+        binary="$work/zip/cellgarth2-$version-win64/$file"
+        [ -f "$binary" ] || { fail "$zip has no $file"; continue; }
+        header=$(od -A n -t u4 -j 60 -N 4 "$binary" | tr -d ' ')
+        stamp=$(od -A n -t u4 -j $((header + 8)) -N 4 "$binary" | tr -d ' ')
+        [ "$stamp" = 0 ] || [ "$stamp" = "$epoch" ] || fail "$file in $zip is stamped with its link time ($stamp)"
     done
+    # No path of the checkout or its builds reaches what is shipped.
+    mkdir -p "$work/web" && tar -C "$work/web" -xzf "$web"
+    leaks=$(grep -rlaF -- "$checkout/" "$work/zip" "$work/web" "$work/root-amd64" "$work/root-arm64")
+    [ -z "$leaks" ] || fail "these shipped files name the build's path $checkout/: $leaks"
     ;;
 refuses)
     source_dir=$(realpath "$2")
