@@ -1,6 +1,6 @@
 # The web, compiled to WebAssembly with Debian's Emscripten: the program as
-# cellgarth2.js and cellgarth2.wasm beside a static index.html, in
-# build/<preset>/site. Included by the top-level CMakeLists.txt before the
+# cellgarth2.js and cellgarth2.wasm beside a static index.html, its web app
+# manifest, icons and service worker, in build/<preset>/site. Included by the top-level CMakeLists.txt before the
 # targets are made; cellgarth_install() is called after them.
 #
 # Left out here: the ELF hardening flags (there is no ELF loader, and
@@ -18,8 +18,34 @@ macro(cellgarth_install)
   # part of the JavaScript is kept, and the module is optimised for size
   # when it is linked; the drawing code keeps the build type's speed flags.
   target_link_options(cellgarth2 PRIVATE -sASYNCIFY -sEXIT_RUNTIME=1 -sENVIRONMENT=web -Os)
-  set_target_properties(cellgarth2 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/site)
-  # The page the program runs in.
-  configure_file(data/web/index.html ${PROJECT_BINARY_DIR}/site/index.html COPYONLY)
+  set(site ${PROJECT_BINARY_DIR}/site)
+  set_target_properties(cellgarth2 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site})
+  # The page the program runs in, and what makes it an app to install: its
+  # manifest and icons, the program's own artwork. The sizes a browser asks
+  # for that the artwork has not are scaled from its 128 px square, whose
+  # every pixel is a pixel of the program's picture, without smoothing and
+  # without the time stamps that would make two builds differ.
+  configure_file(data/web/index.html ${site}/index.html COPYONLY)
+  configure_file(data/web/manifest.webmanifest ${site}/manifest.webmanifest COPYONLY)
+  configure_file(data/icons/hicolor/48x48/apps/org.cellgarth.Cellgarth2.png ${site}/icons/cellgarth2-48.png COPYONLY)
+  find_program(CELLGARTH_CONVERT convert REQUIRED)
+  set(artwork ${PROJECT_SOURCE_DIR}/data/icons/hicolor/128x128/apps/org.cellgarth.Cellgarth2.png)
+  set(site_files ${site}/index.html ${site}/manifest.webmanifest ${site}/icons/cellgarth2-48.png)
+  foreach(size 192 512)
+    add_custom_command(OUTPUT ${site}/icons/cellgarth2-${size}.png
+                       COMMAND ${CELLGARTH_CONVERT} ${artwork} -filter point -resize ${size}x${size} -strip
+                               -define png:exclude-chunks=date,time ${site}/icons/cellgarth2-${size}.png
+                       DEPENDS ${artwork} VERBATIM)
+    list(APPEND site_files ${site}/icons/cellgarth2-${size}.png)
+  endforeach()
+  # The service worker that keeps the page's files for use offline, in a
+  # cache named after this version and the files' contents; written last,
+  # once every other file of the site is there.
+  add_custom_command(OUTPUT ${site}/service-worker.js
+                     COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DVERSION=${PROJECT_VERSION}
+                             -P ${PROJECT_SOURCE_DIR}/cmake/web-service-worker.cmake
+                     DEPENDS cellgarth2 ${site_files} data/web/service-worker.js cmake/web-service-worker.cmake
+                     VERBATIM)
+  add_custom_target(cellgarth2_site ALL DEPENDS ${site}/service-worker.js)
   set(CPACK_GENERATOR TGZ)
 endmacro()

@@ -40,6 +40,55 @@ if(CELLGARTH_HARDENING)
   target_link_libraries(cellgarth2_options INTERFACE ssp)
 endif()
 
+# The program's resources, compiled by windres into cellgarth2.exe: its icon,
+# its version and its manifest (data/windows/cellgarth2.rc.in says what each
+# holds). The top-level CMakeLists.txt adds CELLGARTH_PROGRAM_SOURCES to the
+# program. windres stamps no time, so the program stays reproducible.
+enable_language(RC)
+set(CELLGARTH_PUBLISHER "The Cellgarth 2 developers")
+set(CELLGARTH_FILE_DESCRIPTION "Cellgarth 2")
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE CELLGARTH_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+if(NOT CELLGARTH_COPYRIGHT)
+  message(FATAL_ERROR "LICENSE has no line starting \"Copyright \" for the program's version resource")
+endif()
+# Windows' four-part version, 2.0.0.0 for the project's 2.0.0.
+set(version_parts ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR} ${PROJECT_VERSION_PATCH} 0)
+list(JOIN version_parts "," CELLGARTH_FILE_VERSION_COMMAS)
+list(JOIN version_parts "." CELLGARTH_FILE_VERSION_DOTS)
+
+# The icon, from the same artwork as the Linux icons: their 48 and 256 pixel
+# pictures as they are, and the small sizes Windows asks for besides
+# (title bar, taskbar, Explorer's lists) scaled down from the 256 pixel one.
+# All are stored with 32 bits a pixel, the largest as PNG, as Windows keeps it.
+find_program(CELLGARTH_CONVERT NAMES convert REQUIRED)
+find_program(CELLGARTH_ICOTOOL NAMES icotool REQUIRED)
+set(CELLGARTH_ICON ${PROJECT_BINARY_DIR}/resources/cellgarth2.ico)
+set(artwork_48 ${PROJECT_SOURCE_DIR}/data/icons/hicolor/48x48/apps/org.cellgarth.Cellgarth2.png)
+set(artwork_256 ${PROJECT_SOURCE_DIR}/data/icons/hicolor/256x256/apps/org.cellgarth.Cellgarth2.png)
+set(picture ${PROJECT_BINARY_DIR}/resources/icon)
+set(scale_down)
+foreach(size 16 24 32)
+  list(APPEND scale_down COMMAND ${CELLGARTH_CONVERT} ${artwork_256} -resize ${size}x${size} -strip
+                                 PNG32:${picture}-${size}.png)
+endforeach()
+add_custom_command(OUTPUT ${CELLGARTH_ICON}
+  ${scale_down}
+  COMMAND ${CELLGARTH_CONVERT} ${artwork_48} -strip PNG32:${picture}-48.png
+  COMMAND ${CELLGARTH_CONVERT} ${artwork_256} -strip PNG32:${picture}-256.png
+  COMMAND ${CELLGARTH_ICOTOOL} --create --bit-depth=32 --output=${CELLGARTH_ICON} ${picture}-16.png
+          ${picture}-24.png ${picture}-32.png ${picture}-48.png --raw=${picture}-256.png
+  DEPENDS ${artwork_48} ${artwork_256}
+  COMMENT "Making the program's icon, cellgarth2.ico"
+  VERBATIM)
+set(CELLGARTH_MANIFEST ${PROJECT_BINARY_DIR}/resources/cellgarth2.manifest)
+configure_file(data/windows/cellgarth2.manifest.in ${CELLGARTH_MANIFEST} @ONLY)
+configure_file(data/windows/cellgarth2.rc.in ${PROJECT_BINARY_DIR}/resources/cellgarth2.rc @ONLY)
+# A manifest listed as a source would be ignored under MinGW; the .rc names
+# it, and windres reads it and the icon when it compiles the .rc.
+set_source_files_properties(${PROJECT_BINARY_DIR}/resources/cellgarth2.rc PROPERTIES
+                            OBJECT_DEPENDS "${CELLGARTH_ICON};${CELLGARTH_MANIFEST}")
+set(CELLGARTH_PROGRAM_SOURCES ${PROJECT_BINARY_DIR}/resources/cellgarth2.rc ${CELLGARTH_ICON})
+
 # Installs a text file as name, its lines ended by CR LF.
 function(install_windows_text source name)
   file(READ ${source} content)
@@ -49,8 +98,14 @@ function(install_windows_text source name)
   install(FILES ${PROJECT_BINARY_DIR}/windows-texts/${name} DESTINATION .)
 endfunction()
 
-# The zip: the program with SDL2.dll beside it, both licences and a read-me,
-# all at its top, so that it runs from wherever it is unpacked.
+# The two packages hold the same files: the program with SDL2.dll beside it,
+# both licences and a read-me, all at the top. The zip runs from wherever it
+# is unpacked. The installer (CPack's NSIS generator, with makensis) puts
+# them into Program Files for every account on the machine, which asks once
+# for an administrator's consent and keeps the program where a user's own
+# processes cannot alter it; it adds a Start-menu shortcut and an entry in
+# Apps & features, and its uninstaller removes all of them. A user without
+# an administrator's rights takes the zip.
 macro(cellgarth_install)
   get_target_property(SDL2_DLL SDL2::SDL2 IMPORTED_LOCATION_RELEASE)
   cmake_path(GET SDL2_DLL PARENT_PATH SDL2_BIN)
@@ -62,6 +117,70 @@ macro(cellgarth_install)
   install_windows_text(data/windows/README.txt README.txt)
   install_windows_text(${SDL2_PREFIX}/share/licenses/SDL2/LICENSE.txt SDL2-LICENSE.txt)
 
-  set(CPACK_GENERATOR ZIP)
+  set(CPACK_GENERATOR ZIP NSIS)
   set(CPACK_PACKAGE_FILE_NAME cellgarth2-${PROJECT_VERSION}-win64)
+  # What the installer says of itself and writes is set when CPack runs, in
+  # a file of its own, so that NSIS's $ variables and backslashes pass
+  # through CMake's quoting only once.
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/windows-package.cmake @ONLY CONTENT [=[
+# Read by CPack before it packages (CPACK_PROJECT_CONFIG_FILE).
+include("@PROJECT_BINARY_DIR@/reproducible-package.cmake")
+if(CPACK_GENERATOR STREQUAL "NSIS")
+  # makensis reads its arguments in the locale's character set, and so fails
+  # on a path with letters beyond ASCII in the C locale, and matches its
+  # commands' names by the locale's case rules, which a Turkish locale's
+  # dotless i breaks. It runs in the C locale of UTF-8, whatever the builder's.
+  set(ENV{LC_ALL} C.UTF-8)
+  set(CPACK_PACKAGE_FILE_NAME "cellgarth2-@PROJECT_VERSION@-win64-setup")
+  set(CPACK_PACKAGE_VENDOR "@CELLGARTH_PUBLISHER@")
+  set(CPACK_NSIS_PACKAGE_NAME "Cellgarth 2")
+  set(CPACK_NSIS_DISPLAY_NAME "Cellgarth 2")
+  set(CPACK_PACKAGE_INSTALL_DIRECTORY "Cellgarth 2")
+  # The registry key names no version (CPack's default does), so that each
+  # version's installer finds the one installed before and runs its
+  # uninstaller first (silently when it is itself run silently).
+  set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Cellgarth 2")
+  set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+  # That uninstaller runs in its own folder, which CPack's .onInit leaves in
+  # $3, and cannot remove itself there; when this version goes elsewhere,
+  # the old folder would be left with it. (The tests install over a version
+  # in another folder.)
+  set(CPACK_NSIS_EXTRA_PREINSTALL_COMMANDS "StrCmp $3 \"\" +4
+    Delete \"$3\\Uninstall.exe\"
+    RMDir \"$3\"
+    SetOutPath \"$INSTDIR\"")
+  set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+  set(CPACK_RESOURCE_FILE_LICENSE "@PROJECT_BINARY_DIR@/windows-texts/LICENSE.txt")
+  set(CPACK_NSIS_MUI_ICON "@CELLGARTH_ICON@")
+  set(CPACK_NSIS_MUI_UNIICON "@CELLGARTH_ICON@")
+  set(CPACK_NSIS_INSTALLED_ICON_NAME "cellgarth2.exe")
+  # The installer's own pages are drawn sharp on high-DPI screens.
+  set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
+  # The shortcut takes its icon from the program it starts.
+  set(CPACK_NSIS_CREATE_ICONS_EXTRA
+      "  CreateShortCut \"$SMPROGRAMS\\$STARTMENU_FOLDER\\Cellgarth 2.lnk\" \"$INSTDIR\\cellgarth2.exe\"")
+  # The uninstaller removes the shortcut, and then the publisher's registry
+  # key, whose only subkey, the installer's own, it has removed before.
+  set(CPACK_NSIS_DELETE_ICONS_EXTRA "  Delete \"$SMPROGRAMS\\$MUI_TEMP\\Cellgarth 2.lnk\"
+  DeleteRegKey /ifempty SHCTX \"Software\\@CELLGARTH_PUBLISHER@\"")
+  # makensis builds a 32-bit installer unless told otherwise, and a 32-bit
+  # installer on a 64-bit-only Windows (or Wine) installs nothing. CPack
+  # writes NSIS.InstallOptions.ini after the staged files take their time,
+  # and NSIS stores the time of every file it packs, so the file takes that
+  # time before makensis reads it. The installer's own version resource
+  # names what it installs.
+  set(CPACK_NSIS_DEFINES "
+  Target amd64-unicode
+  !system 'touch --date=@$ENV{SOURCE_DATE_EPOCH} NSIS.InstallOptions.ini' = 0
+  VIProductVersion @CELLGARTH_FILE_VERSION_DOTS@
+  VIAddVersionKey /LANG=1033 ProductName \"Cellgarth 2\"
+  VIAddVersionKey /LANG=1033 FileDescription \"Cellgarth 2 Setup\"
+  VIAddVersionKey /LANG=1033 CompanyName \"@CELLGARTH_PUBLISHER@\"
+  VIAddVersionKey /LANG=1033 LegalCopyright \"@CELLGARTH_COPYRIGHT@\"
+  VIAddVersionKey /LANG=1033 FileVersion @PROJECT_VERSION@
+  VIAddVersionKey /LANG=1033 ProductVersion @PROJECT_VERSION@
+  VIAddVersionKey /LANG=1033 OriginalFilename cellgarth2-@PROJECT_VERSION@-win64-setup.exe")
+endif()
+]=])
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/windows-package.cmake)
 endmacro()

@@ -21,8 +21,12 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev "${HEADLESS_PACKAGES[@
     x11-utils valgrind clang clang-tidy clang-format cppcheck desktop-file-utils appstream dpkg-dev file
     lintian man-db devscripts sway grim libegl1 libegl-mesa0 python3)
 
-# What building for the web needs: Debian's Emscripten, and CMake to drive it.
-WEB_PACKAGES=(cmake make emscripten node-acorn libsdl2-dev dpkg-dev)
+# What building for the web needs: Debian's Emscripten, and CMake to drive it;
+# ImageMagick scales the web app's icons.
+WEB_PACKAGES=(cmake make emscripten node-acorn libsdl2-dev dpkg-dev imagemagick)
+# Chromium for the web tests, with the setuid helper that keeps its sandbox
+# on where the user may make no user namespaces.
+CHROMIUM_PACKAGES=(chromium chromium-sandbox)
 
 # Emscripten's JavaScript optimiser loads Debian's node-acorn, which a
 # Node.js from elsewhere, first on PATH, finds only through NODE_PATH.

@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
-# Builds a package twice from two copies of the source, in different
+# Builds packages twice from two copies of the source, in different
 # directories, at different times, with different umask, time zone and
-# locale, and checks that the two packages are the same bytes. On a
+# locale, and checks that each package is the same bytes in both. On a
 # difference it names what differs: with diffoscope where it is installed,
 # otherwise member by member.
-# Usage: reproducible_test.sh SOURCE_DIR WORKFLOW PACKAGE_PATTERN [SHARED_DIR...]
-#   WORKFLOW        the CMake workflow preset that builds and packages
-#   PACKAGE_PATTERN the package's path in a copy, a shell pattern
+# Usage: reproducible_test.sh SOURCE_DIR WORKFLOW PACKAGE_PATTERNS [SHARED_DIR...]
+#   WORKFLOW         the CMake workflow preset that builds and packages
+#   PACKAGE_PATTERNS each package's path in a copy, a shell pattern; several
+#                    are separated by spaces
 #   SHARED_DIR      a folder under build/ that both copies take from
 #                   SOURCE_DIR as it is, such as a prebuilt SDL
 set -u
 source_dir=$(realpath "$1")
 workflow=$2
-pattern=$3
+read -ra patterns <<<"$3"
 shift 3
 source "$(dirname "$0")/support/harness.sh"
 scratch reproducible
@@ -46,20 +47,32 @@ sleep 2 # a later clock for the second build
 # A zone with an odd offset, written out so that it needs no time zone data.
 build "$second" 002 "NPT-5:45" C.UTF-8
 
-a=$(compgen -G "$first/$pattern" | head -n 1)
-b=$(compgen -G "$second/$pattern" | head -n 1)
-[ -n "$a" ] && [ -n "$b" ] || die "no package matching $pattern in both copies"
-if cmp -s "$a" "$b"; then
-    echo "PASS: $(basename "$a") is the same in both builds: $(sha256sum <"$a" | cut -d' ' -f1)"
-    exit 0
-fi
-echo "FAIL: $(basename "$a") differs between the two builds" >&2
-if command -v diffoscope >/dev/null; then
-    diffoscope --text - "$a" "$b" | head -n 200 >&2
-else
-    case $a in
-    *.deb) for part in -c -I; do diff <(dpkg-deb "$part" "$a") <(dpkg-deb "$part" "$b") >&2; done ;;
-    *.zip) diff <(unzip -Zl "$a") <(unzip -Zl "$b") >&2 ;;
-    esac
-fi
-exit 1
+# Checks one package; names what differs when the two are not the same.
+compare_package() {
+    local a b
+    a=$(compgen -G "$first/$1" | head -n 1)
+    b=$(compgen -G "$second/$1" | head -n 1)
+    if [ -z "$a" ] || [ -z "$b" ]; then
+        fail "no package matching $1 in both copies"
+        return
+    fi
+    if cmp -s "$a" "$b"; then
+        pass "$(basename "$a") is the same in both builds: $(sha256sum <"$a" | cut -d' ' -f1)"
+        return
+    fi
+    fail "$(basename "$a") differs between the two builds"
+    if command -v diffoscope >/dev/null; then
+        diffoscope --text - "$a" "$b" | head -n 200 >&2
+    else
+        case $a in
+        *.deb) for part in -c -I; do diff <(dpkg-deb "$part" "$a") <(dpkg-deb "$part" "$b") >&2; done ;;
+        *.zip) diff <(unzip -Zl "$a") <(unzip -Zl "$b") >&2 ;;
+        *) echo "$(cmp -l "$a" "$b" | wc -l) bytes differ; the first at (offset, octal values):" >&2
+            cmp -l "$a" "$b" | head -n 10 >&2 ;;
+        esac
+    fi
+}
+for pattern in "${patterns[@]}"; do
+    compare_package "$pattern"
+done
+finish

@@ -4,8 +4,10 @@
 # equal to the model's for the seeds that the Windows C runtime gives, a
 # close request ending it with status 0 and nothing printed, arguments
 # ignored, and an unknown video driver giving the one-line report (with
-# Windows' CR LF) and status 1.
-# Usage: windows_program_test.sh PROGRAM.exe MODEL.exe PREFIX
+# Windows' CR LF) and status 1. With ICON.ico, the program's icon built
+# into it: the icons Wine gives the window (_NET_WM_ICON, which SDL takes
+# from the program's first icon resource) must be pictures of that icon.
+# Usage: windows_program_test.sh PROGRAM.exe MODEL.exe PREFIX [ICON.ico]
 # MODEL.exe is the model tool; cellgarth2_sdl_text.exe beside it gives
 # SDL's own error texts.
 # PREFIX is a Wine prefix for this test alone: Wine's desktop belongs to the
@@ -16,6 +18,7 @@ set -u
 program_exe=$1
 model_exe=$2
 export WINEPREFIX=$3
+icon=${4:-}
 here=$(dirname "$0")
 wine=/usr/lib/wine/wine64
 source "$here/support/harness.sh"
@@ -68,6 +71,38 @@ while [ -z "$matched" ] && ((SECONDS < deadline)) && kill -0 "$program" 2>/dev/n
     [ -n "$matched" ] || sleep 0.5
 done
 expect_model_matched "$matched" "$work/capture.ppm" wine-capture.ppm "$first to $last"
+
+# The window's icons, each held against the picture of the same size in the
+# program's icon. Wine passes the large icon (32 x 32) on as it is and
+# redraws the small one, so at least one must equal the program's, pixel for
+# pixel, and every other must be close to it (a root mean square difference
+# under a tenth). Wine's own default icon, which a program without an icon
+# gets, is far from it (0.67 from the program's 32 x 32 picture).
+if [ -n "$icon" ]; then
+    before=$failures
+    mkdir "$work/window-icons" "$work/icon"
+    cp "$icon" "$work/icon/icon.ico" && icotool -x -o "$work/icon" "$work/icon/icon.ico" ||
+        fail "could not read the pictures of $icon"
+    sizes=$(/usr/bin/python3 "$here/support/window_icon.py" "$window" "$work/window-icons" | xargs)
+    [ -n "$sizes" ] || fail "the window has no icon (_NET_WM_ICON)"
+    equal=
+    for size in $sizes; do
+        picture=$(compgen -G "$work/icon/icon_*_${size}x32.png" | head -n 1)
+        if [ -z "$picture" ]; then
+            fail "the window's icon has a $size picture, which the program's icon has not"
+            continue
+        fi
+        difference=$(compare -metric RMSE "$picture" "$work/window-icons/$size.pam" null: 2>&1 |
+            sed -E 's/.*\((.*)\).*/\1/')
+        if awk -v d="$difference" 'BEGIN { exit !(d == 0) }'; then
+            equal+=" $size"
+        elif ! awk -v d="$difference" 'BEGIN { exit !(d < 0.1) }'; then
+            fail "the window's $size icon is not the program's (difference $difference)"
+        fi
+    done
+    [ -n "$equal" ] || fail "none of the window's icons ($sizes) equals the program's"
+    ((failures == before)) && pass "the window's icons ($sizes) are the program's own, equal at$equal"
+fi
 
 /usr/bin/python3 "$here/support/request_close.py" "Cellgarth 2" || fail "could not ask the window to close"
 expect_clean_exit

@@ -121,15 +121,16 @@ preload_shim() {
 }
 
 # Chromium with a profile of its own and nothing that reaches the network.
-# Its sandbox stays on wherever it can run: it cannot as root, nor where
-# the user may not make user namespaces (a chroot, some containers).
+# Its sandbox stays on wherever it can run: not as root, and for anyone else
+# through user namespaces or, where the user may not make them (a chroot,
+# some containers), through Debian's setuid helper (chromium-sandbox).
 chromium_command() {
     chromium=(chromium --headless=new --no-first-run --disable-background-networking --disable-component-update
         --disable-sync --disable-quic --user-data-dir="$1")
     if [ "$(id -u)" -eq 0 ]; then
         chromium+=(--no-sandbox)
-    elif ! unshare --user --map-root-user true 2>/dev/null; then
-        echo "Chromium's sandbox cannot run here (no user namespaces for $(id -un)): it runs with --no-sandbox" >&2
+    elif ! unshare --user --map-root-user true 2>/dev/null && [ ! -u /usr/lib/chromium/chrome-sandbox ]; then
+        echo "Chromium's sandbox cannot run here (no user namespaces, no chromium-sandbox): it runs with --no-sandbox" >&2
         chromium+=(--no-sandbox)
     fi
 }

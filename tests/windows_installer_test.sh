@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The Windows installer under Wine, run silently as a packager or an
+# administrator runs it: once into its default folder, once with /D= into a
+# folder whose names have spaces. Each time it must install the program,
+# SDL2.dll, the licences and the read-me, a Start-menu shortcut to the
+# program and an entry in Apps & features (name, version, publisher, icon);
+# the installed program must show the model's finished picture and close
+# with status 0 (tests/windows_program_test.sh); and its uninstaller must
+# leave no file, shortcut or registry entry behind. Wine runs with a home
+# folder of its own, which must stay empty: nothing reaches the tester's home.
+# Installed over an earlier install in another folder, it removes that one.
+# Usage: windows_installer_test.sh SETUP.exe MODEL.exe ICON.ico PREFIX
+# PREFIX is the Wine prefix for this test alone, made afresh.
+set -u
+setup=$(realpath "$1")
+model=$(realpath "$2")
+icon=$(realpath "$3")
+prefix=$(realpath -m "$4")
+here=$(cd "$(dirname "$0")" && pwd)
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+source "$here/support/harness.sh"
+# Wine's own programs (wineboot, reg) speak the locale's language; they run,
+# like the tools that read their answers, in the harness's C locale.
+begin_checks windows-installer
+at_exit '"$wineserver" -k 2>/dev/null'
+
+version=$(basename "$setup" | sed -nE 's/^cellgarth2-(.+)-win64-setup\.exe$/\1/p')
+[ -n "$version" ] || die "$setup is not named cellgarth2-VERSION-win64-setup.exe"
+if [ -e "$prefix" ]; then
+    [ -e "$prefix/system.reg" ] || die "$prefix is there and is no Wine prefix"
+    rm -rf "$prefix"
+fi
+mkdir -p "$(dirname "$prefix")" "$work/home" "$work/cache"
+export WINEPREFIX=$prefix HOME="$work/home" WINEDEBUG=-all
+# Caches (fontconfig's, where the system's is older than its fonts) have a
+# folder of their own: they are no part of what an install leaves.
+export XDG_CACHE_HOME="$work/cache"
+unset XDG_DATA_HOME XDG_CONFIG_HOME WINEPATH
+# Wine's menu builder would write a desktop entry and icons into the home
+# folder for every shortcut; it is no part of Windows.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
+"$wine" wineboot --init >"$work/wineboot.log" 2>&1 && "$wineserver" -w ||
+    { cat "$work/wineboot.log" >&2; die "Wine could not make its prefix"; }
+
+# A Windows path in the prefix as a path of this system.
+unix_path() { local rest=${1#C:\\}; echo "$prefix/drive_c/${rest//\\//}"; }
+menu="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Cellgarth 2"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Cellgarth 2'
+settings_key='HKLM\Software\The Cellgarth 2 developers'
+# A value of a registry key, as Wine's reg.exe reads it (with CR LF lines).
+registry_value() { "$wine" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -nE "s/^ +$2 +REG_SZ +//p"; }
+
+# Installs silently, into the folder $1 (with /D= unless $1 is the default),
+# and checks what the installer left.
+install_into() {
+    local folder=$1 directory before=$failures
+    local arguments=(/S)
+    # Wine quotes an argument that holds a space, and NSIS then ignores /D=,
+    # which must be the last argument and unquoted: the folder goes as words.
+    if [ "$folder" != 'C:\Program Files\Cellgarth 2' ]; then
+        local words
+        read -ra words <<<"/D=$folder"
+        arguments+=("${words[@]}")
+    fi
+    echo "== setup.exe ${arguments[*]}"
+    env -u DISPLAY "$wine" "$setup" "${arguments[@]}" >"$work/setup.log" 2>&1 ||
+        fail "the installer ended with status $?: $(cat "$work/setup.log")"
+    "$wineserver" -w
+    directory=$(unix_path "$folder")
+    for file in cellgarth2.exe SDL2.dll LICENSE.txt SDL2-LICENSE.txt README.txt Uninstall.exe; do
+        [ -f "$directory/$file" ] || fail "$folder holds no $file"
+    done
+    [ -f "$menu/Cellgarth 2.lnk" ] || fail "no Start-menu shortcut \"Cellgarth 2\""
+    # The shortcut names its target's path, in ANSI and in UTF-16.
+    { strings -a "$menu/Cellgarth 2.lnk"; strings -a -el "$menu/Cellgarth 2.lnk"; } 2>/dev/null |
+        grep -qFx "$folder\\cellgarth2.exe" || fail "the shortcut does not start $folder\\cellgarth2.exe"
+    local name value
+    while IFS='|' read -r name value; do
+        [ "$(registry_value "$uninstall_key" "$name")" = "$value" ] ||
+            fail "the Apps & features entry's $name is \"$(registry_value "$uninstall_key" "$name")\", not \"$value\""
+    done <<EOT
+DisplayName|Cellgarth 2
+DisplayVersion|$version
+Publisher|The Cellgarth 2 developers
+DisplayIcon|$folder\\cellgarth2.exe
+UninstallString|"$folder\\Uninstall.exe"
+EOT
+    ((failures == before)) && pass "installed into $folder, with its shortcut and its Apps & features entry"
+}
+
+# Runs the uninstaller silently and checks that nothing is left.
+uninstall_from() {
+    local folder=$1 before=$failures
+    echo "== Uninstall.exe /S"
+    # The uninstaller copies itself elsewhere and returns while the copy
+    # works on; the copy is done when Wine's session ends.
+    env -u DISPLAY "$wine" "$folder\\Uninstall.exe" /S >"$work/uninstall.log" 2>&1 ||
+        fail "the uninstaller ended with status $?: $(cat "$work/uninstall.log")"
+    "$wineserver" -w
+    [ ! -e "$(unix_path "$folder")" ] || fail "$folder is left: $(cd "$(unix_path "$folder")" && ls -A | xargs)"
+    [ ! -e "$menu" ] || fail "the Start-menu folder is left: $(cd "$menu" && ls -A | xargs)"
+    local key
+    for key in "$uninstall_key" "$settings_key"; do
+        "$wine" reg query "$key" >/dev/null 2>&1 && fail "the registry key $key is left"
+    done
+    ((failures == before)) && pass "the uninstaller removed the files, the shortcut and the registry entries"
+}
+
+# The installed program, as a user starts it: SDL2.dll is the installed one.
+run_installed() {
+    "$here/windows_program_test.sh" "$(unix_path "$1")/cellgarth2.exe" "$model" "$prefix" "$icon" ||
+        fail "the installed program failed its test"
+}
+
+default='C:\Program Files\Cellgarth 2'
+elsewhere='C:\Games and toys\Cellgarth 2'
+install_into "$default"
+run_installed "$default"
+uninstall_from "$default"
+# Installed again over the one in the default folder, into another: the
+# installer runs the old one's uninstaller first, and nothing of it stays.
+install_into "$default"
+install_into "$elsewhere"
+[ ! -e "$(unix_path "$default")" ] && pass "the install before it, in $default, is gone" ||
+    fail "the install before it left $default: $(cd "$(unix_path "$default")" && ls -A | xargs)"
+run_installed "$elsewhere"
+uninstall_from "$elsewhere"
+left=$(cd "$HOME" && find . -mindepth 1 | head -n 20 | xargs)
+[ -z "$left" ] && pass "nothing was written into the home folder" || fail "Wine wrote into the home folder: $left"
+finish
