@@ -1,6 +1,9 @@
 // DrawField against the literal per-pixel loop it replaces, over the same
 // seeds and a spread of radii. Both must leave the same buffer before
-// anything is timed.
+// anything is timed. The same source is built for Linux and for Windows,
+// whose build runs under Wine. Its main is an ordinary console main on every
+// platform, so SDL is told not to take it over.
+#define SDL_MAIN_HANDLED
 #include "app/SeedField.h"
 #include "display/CScreen.h"
 #include "support/literal_field.h"
@@ -8,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -73,8 +75,8 @@ BENCHMARK(BM_DrawFieldLiteral)->Apply(Radii)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     // The screen's buffer is real, but no display is needed for it.
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_RENDER_DRIVER", "software", 1);
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_setenv("SDL_RENDER_DRIVER", "software", 1);
     screen.Open("field bench", kFieldWidth, kFieldHeight);
     screen.CreateBuffer();
     for (float radius : kRadii) {

@@ -2,6 +2,10 @@
 // built: each radius drawn many times into a real 640 x 480 buffer, timed
 // with the browser's clock, and the median printed. It checks first that
 // DrawField leaves the same buffer as the literal per-pixel loop.
+//
+// The browser's clock counts in steps of 0.1 ms, a fifth of one call, so
+// calls are timed in batches of kBatch, each batch taking 10 ms or more, and
+// a call's time is its batch's time divided by kBatch.
 #include "app/SeedField.h"
 #include "display/CScreen.h"
 #include "support/literal_field.h"
@@ -13,18 +17,28 @@
 
 namespace {
 
-constexpr int kRuns = 31;
+constexpr int kBatch = 32;
+constexpr int kBatches = 15;
 
-double MedianMicroseconds(const CSeeds& seeds, float radius)
+// Microseconds per call: the median over the batches, and the lowest and highest.
+struct Times {
+    double median;
+    double lowest;
+    double highest;
+};
+
+Times TimeBatches(const CSeeds& seeds, float radius)
 {
+    for (int call = 0; call < kBatch; ++call) DrawField(seeds, radius);
     std::vector<double> times;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int batch = 0; batch < kBatches; ++batch) {
         const auto start = std::chrono::steady_clock::now();
-        DrawField(seeds, radius);
-        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        for (int call = 0; call < kBatch; ++call) DrawField(seeds, radius);
+        const std::chrono::duration<double, std::micro> elapsed = std::chrono::steady_clock::now() - start;
+        times.push_back(elapsed.count() / kBatch);
     }
-    std::nth_element(times.begin(), times.begin() + kRuns / 2, times.end());
-    return times[kRuns / 2];
+    std::sort(times.begin(), times.end());
+    return {times[kBatches / 2], times.front(), times.back()};
 }
 
 } // namespace
@@ -37,6 +51,11 @@ int main()
     screen.height = kFieldHeight;
     screen.pixels = cells.data();
     const CSeeds seeds = SeedsFor(20261222);
+    // The browser first runs the code as compiled in haste, and swaps in its
+    // optimised build when that is ready: 256 calls, a quarter of a second,
+    // go unmeasured before the first radius so that every radius times the
+    // optimised code.
+    for (int call = 0; call < 256; ++call) DrawField(seeds, 800);
     for (const float radius : {1.0f, 50.0f, 200.0f, 400.0f, 800.0f}) {
         screen.Clear(CColor(0, 0, 0, 255));
         DrawField(seeds, radius);
@@ -47,10 +66,10 @@ int main()
             std::printf("DrawField and the literal loop differ at radius %g\n", static_cast<double>(radius));
             return 1;
         }
-        std::printf("DrawField radius %g: median %.0f us over %d runs\n", static_cast<double>(radius),
-                    MedianMicroseconds(seeds, radius), kRuns);
+        const Times times = TimeBatches(seeds, radius);
+        std::printf("DrawField radius %g: median %.0f us (%.0f to %.0f) over %d batches of %d calls\n",
+                    static_cast<double>(radius), times.median, times.lowest, times.highest, kBatches, kBatch);
     }
-    std::printf("done\n");
     screen.pixels = nullptr;
     return 0;
 }

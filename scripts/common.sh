@@ -22,8 +22,9 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev "${HEADLESS_PACKAGES[@
     lintian man-db devscripts sway grim libegl1 libegl-mesa0 python3)
 
 # What building for the web needs: Debian's Emscripten, and CMake to drive it;
-# ImageMagick scales the web app's icons.
-WEB_PACKAGES=(cmake make emscripten node-acorn libsdl2-dev dpkg-dev imagemagick)
+# ImageMagick scales the web app's icons; GoogleTest's source for the tests
+# that run under Node.js.
+WEB_PACKAGES=(cmake make emscripten node-acorn libsdl2-dev dpkg-dev imagemagick googletest)
 # Chromium for the web tests, with the setuid helper that keeps its sandbox
 # on where the user may make no user namespaces.
 CHROMIUM_PACKAGES=(chromium chromium-sandbox)
@@ -88,37 +89,37 @@ enable_arm64() {
     as_root apt-get update -q || exit 1
 }
 
-# Unpacks Debian's source of the SDL that the Linux build uses (the version
-# of the installed libsdl2-dev) into build/sdl-source/, once, and leaves its
-# path in $SDL_SOURCE. SDL for Windows and for the web is built from it, so
-# every platform runs the same SDL and nothing but Debian's packages is
-# fetched. Where apt has no source index, one is added that names the same
-# places as the machine's own apt sources.
-sdl_source() {
-    ensure_packages libsdl2-dev dpkg-dev
-    local version unpacked
+# Unpacks Debian's source package $1, of the version of the installed
+# package $2 that it builds, into build/$3-source/, once, and leaves its path
+# in $DEBIAN_SOURCE. Libraries for Windows and for the web are built from
+# these, so every platform runs the same code as the Linux build and nothing
+# but Debian's packages is fetched. Where apt has no source index, one is
+# added that names the same places as the machine's own apt sources.
+debian_source() {
+    local package=$1 installed=$2 version unpacked
+    ensure_packages "$installed" dpkg-dev
     # The native package's: with arm64's installed too, the name alone names both.
-    version=$(dpkg-query -W -f='${source:Version}' "libsdl2-dev:$(dpkg --print-architecture)")
-    unpacked="$PWD/build/sdl-source/$version"
+    version=$(dpkg-query -W -f='${source:Version}' "$installed:$(dpkg --print-architecture)")
+    unpacked="$PWD/build/$3-source/$version"
     if [ ! -e "$unpacked/.unpacked" ]; then
-        if ! apt-cache showsrc libsdl2 2>/dev/null | grep -qx "Version: $version"; then
+        if ! apt-cache showsrc "$package" 2>/dev/null | grep -qx "Version: $version"; then
             add_source_index || return 1
         fi
         rm -rf "$unpacked" && mkdir -p "$unpacked" || return 1
-        echo "Fetching Debian's source of SDL $version (apt-get source libsdl2=$version)"
-        (cd "$unpacked" && apt-get source -q "libsdl2=$version" >apt-source.log 2>&1) ||
+        echo "Fetching Debian's source of $package $version (apt-get source $package=$version)"
+        (cd "$unpacked" && apt-get source -q "$package=$version" >apt-source.log 2>&1) ||
             { cat "$unpacked/apt-source.log" >&2; return 1; }
         touch "$unpacked/.unpacked"
     fi
-    SDL_SOURCE=$(find "$unpacked" -mindepth 1 -maxdepth 1 -type d -name 'libsdl2-*' | head -n 1)
-    [ -n "$SDL_SOURCE" ] || { echo "No unpacked SDL source in $unpacked" >&2; return 1; }
+    DEBIAN_SOURCE=$(find "$unpacked" -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -n 1)
+    [ -n "$DEBIAN_SOURCE" ] || { echo "No unpacked source of $package in $unpacked" >&2; return 1; }
 }
 
 # Adds deb-src entries for exactly the places the machine's deb entries name,
 # then updates apt's lists.
 add_source_index() {
     local list=/etc/apt/sources.list.d/cellgarth2-deb-src
-    echo "apt has no source index for SDL: adding $list.{sources,list} from the machine's own apt sources"
+    echo "apt has no source index: adding $list.{sources,list} from the machine's own apt sources"
     {
         for file in /etc/apt/sources.list.d/*.sources; do
             [ -e "$file" ] && [ "$file" != "$list.sources" ] || continue
@@ -131,8 +132,22 @@ add_source_index() {
     as_root apt-get update -q >/dev/null || return 1
 }
 
-# Builds SDL from $SDL_SOURCE for another platform, windows or web, and
-# installs it into build/sdl-$1/install, once; a second run finds it there.
+# Configures the CMake project in $2 with the command that follows, builds
+# it and installs it into $1/install, once; a second run finds it there.
+build_once() {
+    local root=$1 source=$2
+    shift 2
+    echo "Building $source (once; it is kept in $root)"
+    rm -rf "$root" && mkdir -p "$root" || return 1
+    "$@" -S "$source" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$root/install" \
+        >"$root/configure.log" 2>&1 || { tail -n 30 "$root/configure.log" >&2; return 1; }
+    cmake --build "$root/build" --parallel "$(nproc)" >"$root/build.log" 2>&1 || { tail -n 30 "$root/build.log" >&2; return 1; }
+    cmake --install "$root/build" >"$root/install.log" 2>&1 || { tail -n 30 "$root/install.log" >&2; return 1; }
+    touch "$root/install/.built"
+}
+
+# Builds SDL from Debian's source of the version the Linux build uses, for
+# another platform, windows or web, into build/sdl-$1/install, once.
 # Windows gets SDL2.dll to ship beside the program; the web a static library,
 # as Emscripten links everything into one module.
 #
@@ -154,14 +169,43 @@ build_sdl() {
         echo "Using SDL for $platform built before, in $root/install"
         return 0
     fi
-    sdl_source || return 1
-    echo "Building SDL for $platform from $SDL_SOURCE (once; it is kept in $root)"
-    rm -rf "$root" && mkdir -p "$root" || return 1
-    local maps="\"-ffile-prefix-map=$SDL_SOURCE=$(basename "$SDL_SOURCE")\" \"-ffile-prefix-map=$root/build=build\""
-    "${configure[@]}" -S "$SDL_SOURCE" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$root/install" \
-        -DCMAKE_C_FLAGS="$maps" -DSDL_TEST=OFF >"$root/configure.log" 2>&1 ||
-        { tail -n 30 "$root/configure.log" >&2; return 1; }
-    cmake --build "$root/build" --parallel "$(nproc)" >"$root/build.log" 2>&1 || { tail -n 30 "$root/build.log" >&2; return 1; }
-    cmake --install "$root/build" >"$root/install.log" 2>&1 || { tail -n 30 "$root/install.log" >&2; return 1; }
+    debian_source libsdl2 libsdl2-dev sdl || return 1
+    local maps="\"-ffile-prefix-map=$DEBIAN_SOURCE=$(basename "$DEBIAN_SOURCE")\" \"-ffile-prefix-map=$root/build=build\""
+    build_once "$root" "$DEBIAN_SOURCE" "${configure[@]}" -DCMAKE_C_FLAGS="$maps" -DSDL_TEST=OFF || return 1
     echo "$how" >"$root/install/.built"
+}
+
+# The benchmark scripts: each runs two builds in turn, round after round,
+# pinned to one core, and keeps every round's medians in $work/BUILD.ROUND as
+# lines of "NAME MICROSECONDS".
+
+# Runs a Google Benchmark program, the command that follows, with 5
+# repetitions on core $core, and prints the median of each benchmark as
+# "NAME MICROSECONDS". Windows ends its lines with CR LF.
+field_bench_medians() {
+    local status
+    taskset -c "$core" "$@" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+        --benchmark_color=false 2>"$work/stderr" | tr -d '\r' |
+        LC_ALL=C awk '$1 ~ /_median$/ && $3 == "us" { sub(/_median$/, "", $1); print $1, $2 }'
+    status=${PIPESTATUS[0]}
+    [ "$status" -eq 0 ] || { echo "$1 failed with status $status:" >&2; cat "$work/stderr" >&2; return 1; }
+}
+
+# Prints, for each benchmark of the first round of build $1, the median of
+# the rounds of builds $1 and $2 with their lowest and highest, and the
+# ratio of the two medians; $3 and $4 name the builds in the heading.
+bench_summary() {
+    echo "== the median of the rounds (lowest to highest), us"
+    printf '%-24s %-22s %-22s %s\n' benchmark "$3" "$4" "$4 / $3"
+    local name first second
+    while read -r name _; do
+        first=$(rounds_median "$name" "$1")
+        second=$(rounds_median "$name" "$2")
+        printf '%-24s %-22s %-22s %s\n' "$name" "$first" "$second" \
+            "$(LC_ALL=C awk -v a="${first%% *}" -v b="${second%% *}" 'BEGIN { printf "%.2f", b / a }')"
+    done <"$work/$1.1"
+}
+rounds_median() {
+    cat "$work/$2".* | LC_ALL=C awk -v name="$1" '$1 == name { print $2 }' | LC_ALL=C sort -g |
+        LC_ALL=C awk '{ v[NR] = $1 } END { printf "%s (%s to %s)", v[int((NR + 1) / 2)], v[1], v[NR] }'
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <initializer_list>
@@ -49,14 +50,31 @@ Frame PatternFrame()
     return frame;
 }
 
+// DrawField needs only the screen's buffer, so the fixture gives the screen
+// a buffer of its own and opens nothing of SDL: the same tests then run
+// wherever there is no window, in Node.js for the WebAssembly build too.
 class Field : public testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { UseBuffer(kFieldWidth, kFieldHeight, 0); }
+    void TearDown() override
     {
-        screen.Open("field test", kFieldWidth, kFieldHeight);
-        screen.CreateBuffer();
+        screen.pixels = nullptr;
+        screen.width = 0;
+        screen.height = 0;
     }
-    void TearDown() override { screen.Close(); }
+
+    // A buffer of columns x rows cells for the screen, followed by spare
+    // cells that the screen does not own, all opaque black.
+    void UseBuffer(int columns, int rows, int spare)
+    {
+        cells.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows) +
+                         static_cast<std::size_t>(spare),
+                     CColor());
+        screen.width = columns;
+        screen.height = rows;
+        screen.pixels = cells.data();
+    }
+    std::vector<CColor> cells;
 
     static void Load(const Frame& frame)
     {
@@ -192,6 +210,41 @@ TEST_F(Field, WrappedArmsLandInTheNeighbouringRowAndArmsOutsideAreDropped)
     const Frame after = Buffer();
     for (std::size_t i = 0; i < after.size(); ++i) changed += after[i] != before[i] ? 1 : 0;
     EXPECT_EQ(changed, 5 + 5 + 3 + 3 + 16 * 5);
+}
+
+TEST_F(Field, ABufferOfAnotherShapeGetsEachPixelWhereSetPixelPutsItAndNothingPastItsEnd)
+{
+    // Rows of 600 cells: the field's rows wrap, blocks of columns straddle the
+    // buffer's rows and its end, and the rows past its 100th fall outside.
+    constexpr int kColumns = 600;
+    constexpr int kRows = 100;
+    constexpr int kCells = kColumns * kRows;
+    constexpr int kSpare = 64;
+    const CColor spareColor(3, 4, 5, 255);
+    const CSeeds seeds = Seeds({{599, 10}, {620, 99}, {639, 60}, {10, 100}, {300, 98}});
+    for (const float radius : {1.0f, 60.0f, 1e7f}) {
+        UseBuffer(kColumns, kRows, kSpare);
+        const Frame start = PatternFrame();
+        for (int i = 0; i < kCells; ++i)
+            cells[static_cast<std::size_t>(i)] = CColor(start[static_cast<std::size_t>(i)]);
+        const auto spareCells = cells.end() - kSpare;
+        std::fill(spareCells, cells.end(), spareColor);
+
+        Frame expected(start.begin(), start.begin() + kCells);
+        DrawLiteralField(seeds, radius, [&expected](int x, int y, CColor color) {
+            const long long cell = x + static_cast<long long>(y) * kColumns;
+            if (cell >= 0 && cell < kCells) expected[static_cast<std::size_t>(cell)] = color.Packed();
+        });
+        DrawField(seeds, radius);
+
+        Frame actual;
+        for (int i = 0; i < kCells; ++i) actual.push_back(cells[static_cast<std::size_t>(i)].Packed());
+        char name[32];
+        std::snprintf(name, sizeof name, "600x100-r%g", static_cast<double>(radius));
+        EXPECT_TRUE(SameFrame(actual, expected, kColumns, name));
+        EXPECT_TRUE(std::all_of(spareCells, cells.end(), [&](CColor c) { return c == spareColor; }))
+            << "a cell past the buffer's end was written at radius " << radius;
+    }
 }
 
 TEST_F(Field, AVeryLargeRadiusPaintsEveryPixel)

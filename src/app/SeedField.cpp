@@ -7,11 +7,13 @@
 //
 // To keep a row's work in registers and first-level cache, the key is split:
 //   32 * d + k = 32 * x^2 + [32 * (x_k^2 + (y_k - y)^2) - 64 * x_k * x0] + [k - 64 * x_k * j]
-// for column x = x0 + j of a block of 64 columns starting at x0. The first
-// term is the same for every seed, so the minimum is taken over the other
-// two: one per-seed constant for the block, plus a per-seed table of 64
-// offsets made once per call. A block then costs one add and one minimum per
-// seed for every 8 pixels. All terms stay well inside 32 bits.
+// for column x = x0 + j of a block of kBlock columns starting at x0. The
+// first term is the same for every seed, so the minimum is taken over the
+// other two: one per-seed constant for the block, plus per-seed offsets
+// that step by -64 * x_k * 8 from one 8 columns to the next, made once per
+// call. A block then costs one add and one minimum per seed for every 8
+// pixels, with nothing to load but the seed's constant, its first offsets
+// and its step. All terms stay well inside 32 bits.
 #include "app/SeedField.h"
 
 #include "display/CScreen.h"
@@ -38,7 +40,15 @@ constexpr Key kReachAll = 1 << 20;
 static_assert(kReachAll > kFarthest, "the clamp still reaches the farthest pixel");
 
 constexpr int kLanes = 8;
-constexpr int kBlock = 64; // columns kept in registers at once
+// The columns whose best keys are kept in registers at once. 64 take 8 of
+// AVX2's 16 registers, or 16 of arm64's 32 128-bit ones. WebAssembly's
+// vectors are 128 bits too, but a browser on x86-64 has at most 16 such
+// registers and keeps one for itself, so there 64 columns spill and 32 do not.
+#if defined(__wasm__)
+constexpr int kBlock = 32;
+#else
+constexpr int kBlock = 64;
+#endif
 constexpr int kBlockVectors = kBlock / kLanes;
 constexpr int kBlocks = kFieldWidth / kBlock;
 static_assert(kFieldWidth % kBlock == 0, "rows split into whole blocks");
@@ -46,9 +56,10 @@ typedef Key KeyVector __attribute__((vector_size(kLanes * sizeof(Key))));
 
 // What the search needs of the seeds, made once per call.
 struct SearchTables {
-    KeyVector offset[kSeedCount][kBlockVectors]; // k - 64 * x_k * j, column j of a block
-    Key blockSlope[kBlocks][kSeedCount];         // 64 * x_k * x0 for the block starting at x0
-    KeyVector square[kBlocks][kBlockVectors];    // 32 * x^2 for column x
+    KeyVector offset[kSeedCount];             // k - 64 * x_k * j, column j of a block's first 8
+    Key step[kSeedCount];                     // -64 * x_k * 8: from 8 columns to the next 8
+    Key blockSlope[kBlocks][kSeedCount];      // 64 * x_k * x0 for the block starting at x0
+    KeyVector square[kBlocks][kBlockVectors]; // 32 * x^2 for column x
 };
 
 // Fills row y: finds the nearest seed of every pixel and paints the pixels
@@ -67,16 +78,15 @@ struct SearchTables {
     for (int block = 0; block < kBlocks; ++block) {
         const Key x0 = block * kBlock;
         KeyVector best[kBlockVectors];
-        const KeyVector first = KeyVector{} + blockTerm[block][0];
+        KeyVector first = tables.offset[0] + blockTerm[block][0];
 #pragma GCC unroll 8
-        for (int v = 0; v < kBlockVectors; ++v) best[v] = tables.offset[0][v] + first;
+        for (int v = 0; v < kBlockVectors; ++v, first += tables.step[0]) best[v] = first;
         for (int k = 1; k < kSeedCount; ++k) {
-            const KeyVector term = KeyVector{} + blockTerm[block][k];
+            KeyVector candidate = tables.offset[k] + blockTerm[block][k];
+            const KeyVector step = KeyVector{} + tables.step[k];
 #pragma GCC unroll 8
-            for (int v = 0; v < kBlockVectors; ++v) {
-                const KeyVector candidate = tables.offset[k][v] + term;
+            for (int v = 0; v < kBlockVectors; ++v, candidate += step)
                 best[v] = candidate < best[v] ? candidate : best[v];
-            }
         }
 
         // The owner of every pixel in reach, -1 elsewhere.
@@ -94,18 +104,26 @@ struct SearchTables {
         }
         Key any = 0;
         Key all = -1;
+#pragma GCC unroll 8
         for (int lane = 0; lane < kLanes; ++lane) {
             any |= anyWithin[lane];
             all &= allWithin[lane];
         }
 
         // Whole blocks in or out of reach are the common case; they need no
-        // test per pixel.
-        if (all != 0) {
-            for (int j = 0; j < kBlock; ++j) screen.SetPixel(x0 + j, y, colors[owners[j]]);
-        } else if (any != 0) {
+        // test per pixel. The block's cells are checked against the buffer
+        // once; a buffer too small for them (never the program's own) takes
+        // SetPixel's check for every pixel.
+        if (any == 0) continue;
+        CColor* const cells = screen.Cells(x0, y, kBlock);
+        if (cells == nullptr) {
             for (int j = 0; j < kBlock; ++j)
                 if (owners[j] >= 0) screen.SetPixel(x0 + j, y, colors[owners[j]]);
+        } else if (all != 0) {
+            for (int j = 0; j < kBlock; ++j) cells[j] = colors[owners[j]];
+        } else {
+            for (int j = 0; j < kBlock; ++j)
+                if (owners[j] >= 0) cells[j] = colors[owners[j]];
         }
     }
 }
@@ -176,7 +194,8 @@ void DrawField(const CSeeds& seeds, float radius)
         colors[k] = seeds[k].color;
         const Key slope = 64 * seeds[k].x;
         for (int block = 0; block < kBlocks; ++block) tables.blockSlope[block][k] = slope * block * kBlock;
-        for (int j = 0; j < kBlock; ++j) tables.offset[k][j / kLanes][j % kLanes] = static_cast<Key>(k) - slope * j;
+        for (int j = 0; j < kLanes; ++j) tables.offset[k][j] = static_cast<Key>(k) - slope * j;
+        tables.step[k] = -slope * kLanes;
     }
     for (int x = 0; x < kFieldWidth; ++x)
         tables.square[x / kBlock][x % kBlock / kLanes][x % kLanes] = x * x << kIndexBits;

@@ -36,6 +36,16 @@ public:
         if (cell >= 0) pixels[cell] = color;
     }
 
+    // The cells of (x, y) and the count - 1 cells after it, or null when any
+    // of them lies outside the buffer: one bounds check for a run of cells
+    // that SetPixel would check one by one. Stores through the pointer are
+    // SetPixel's stores, without reloading pixels and width for each.
+    CColor* Cells(int x, int y, int count)
+    {
+        const std::int64_t first = x + std::int64_t{y} * width;
+        return first >= 0 && first + count <= CellCount() ? pixels + first : nullptr;
+    }
+
     CColor GetPixel(int x, int y) const
     {
         const std::int64_t cell = Cell(x, y);
