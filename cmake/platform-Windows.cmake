@@ -11,18 +11,23 @@ target_link_options(cellgarth2_options INTERFACE -static)
 # writes every aligned vector move as an unaligned one, which is as fast on
 # AVX2 processors.
 target_compile_options(cellgarth2_options INTERFACE -Wa,-muse-unaligned-vector-move)
+# GNU ld lays out the import tables (the .idata$ sections, which its linker
+# script sorts by input file) in the order of the names of the files they
+# come from, and a member of an import library is named by the library's
+# path (ld's map shows them so): SDL's import library lies in the checkout and
+# mingw-w64's under /usr, so SDL2.dll came first among the imports in a
+# checkout under /tmp and last in one under /work, and the program's bytes
+# depended on where it was built. Linked against SDL2.dll itself, which ld
+# reads for its exports, SDL's imports come from inputs that ld names after
+# the DLL (SDL2_dll_d000000.o and on), the same wherever the DLL lies.
+get_target_property(sdl_configs SDL2::SDL2 IMPORTED_CONFIGURATIONS)
+foreach(config IN LISTS sdl_configs)
+  get_target_property(sdl_dll SDL2::SDL2 IMPORTED_LOCATION_${config})
+  set_target_properties(SDL2::SDL2 PROPERTIES IMPORTED_IMPLIB_${config} ${sdl_dll})
+endforeach()
 # The linker stamps no build time into the PE header, so that the same
 # source gives the same program.
 target_link_options(cellgarth2_options INTERFACE LINKER:--no-insert-timestamp)
-# GNU ld orders the import table's DLLs by the paths of the import
-# libraries they come from (its script sorts .idata by file name), so SDL's,
-# linked from where it was built, would make the program's bytes depend on
-# the checkout's path. A copy in the build tree is linked instead, which
-# CMake names by a path relative to the build.
-get_target_property(SDL2_IMPLIB SDL2::SDL2 IMPORTED_IMPLIB_RELEASE)
-file(COPY ${SDL2_IMPLIB} DESTINATION ${PROJECT_BINARY_DIR}/sdl-import)
-cmake_path(GET SDL2_IMPLIB FILENAME SDL2_IMPLIB_NAME)
-set_target_properties(SDL2::SDL2 PROPERTIES IMPORTED_IMPLIB_RELEASE ${PROJECT_BINARY_DIR}/sdl-import/${SDL2_IMPLIB_NAME})
 
 if(CELLGARTH_HARDENING)
   # ASLR with high-entropy addresses and DEP; the stack protector and

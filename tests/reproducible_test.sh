@@ -40,7 +40,17 @@ build() {
 }
 
 first="$work/first/cellgarth2"
-second="$work/second copy/elsewhere/src"
+# GNU ld lays out a Windows program's import tables in the order of its
+# import libraries' paths, and mingw-w64's own lie under /usr: a checkout
+# whose path sorts before /usr (as under /tmp or /home) could give other
+# bytes than one whose path sorts after it (as under /var or /work). So the
+# second copy goes to the other side of /usr from the first: under /var/tmp
+# when the first sorts before /usr, else under /tmp. Debian makes both
+# writable by every user.
+if LC_ALL=C expr "$first" \< /usr >/dev/null; then elsewhere=/var/tmp; else elsewhere=/tmp; fi
+other=$(mktemp -d "$elsewhere/cellgarth2-reproducible.XXXXXX") || die "cannot make a folder under $elsewhere"
+at_exit 'rm -rf "$other"'
+second="$other/second copy/elsewhere/src"
 copy "$first" "$@" && copy "$second" "$@" || die "could not copy the source"
 build "$first" 022 UTC C
 sleep 2 # a later clock for the second build
