@@ -26,5 +26,6 @@ endforeach()
 # accelerated renderer and a texture in the screen's own format, so WebGL
 # does all of it. Compiled for link-time optimisation, so that the page's
 # link (-flto, cmake/platform-Emscripten.cmake) leaves out what the program
-# never reaches.
-set(CMAKE_C_FLAGS "-DSDL_LEAN_AND_MEAN=1 -flto" CACHE STRING "")
+# never reaches. They sit with the size build's own flags, so that the
+# build's CMAKE_C_FLAGS stay free for the path maps of scripts/common.sh.
+set(CMAKE_C_FLAGS_MINSIZEREL "-Os -DNDEBUG -DSDL_LEAN_AND_MEAN=1 -flto" CACHE STRING "")

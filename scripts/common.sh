@@ -44,7 +44,21 @@ ensure_packages() {
     ((${#missing[@]})) || return 0
     echo "Installing: ${missing[*]}"
     as_root apt-get update -q || exit 1
-    DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -q --no-install-recommends "${missing[@]}" || exit 1
+    # Another apt at work (unattended upgrades, or a second install sharing
+    # the package cache) holds its locks for a while: dpkg's lock is waited
+    # for, the cache's is tried again.
+    local attempt log
+    log=$(mktemp) || exit 1
+    for attempt in $(seq 30); do
+        DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -q --no-install-recommends \
+            -o DPkg::Lock::Timeout=300 "${missing[@]}" 2>&1 | tee "$log"
+        [ "${PIPESTATUS[0]}" -eq 0 ] && { rm -f "$log"; return 0; }
+        grep -q "Could not get lock" "$log" || break
+        echo "apt is busy elsewhere; trying again in 10 s (attempt $attempt of 30)"
+        sleep 10
+    done
+    rm -f "$log"
+    exit 1
 }
 
 # Runs a command as root: directly when root already, through sudo
@@ -60,9 +74,19 @@ as_root() {
 }
 
 # Configures, builds and (where the preset has tests) tests one build of
-# CMakePresets.json, using every core.
+# CMakePresets.json, using every core; further arguments (--fresh) go to
+# cmake --workflow.
 workflow() {
-    CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) CTEST_PARALLEL_LEVEL=$(nproc) cmake --workflow --preset "$1"
+    CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) CTEST_PARALLEL_LEVEL=$(nproc) cmake --workflow --preset "$1" "${@:2}"
+}
+
+# Adds arm64 to dpkg's architectures, where it is missing, so that SDL and
+# GoogleTest for arm64 can be installed through multiarch.
+enable_arm64() {
+    dpkg --print-foreign-architectures | grep -qx arm64 && return 0
+    echo "Adding arm64 to dpkg's architectures"
+    as_root dpkg --add-architecture arm64 || exit 1
+    as_root apt-get update -q || exit 1
 }
 
 # Unpacks Debian's source package $1, of the version of the installed
@@ -129,27 +153,33 @@ build_once() {
 # another platform, windows or web, into build/sdl-$1/install, once.
 # Windows gets SDL2.dll to ship beside the program; the web a static library
 # with only what the program uses, its options in cmake/sdl-web.cmake, as
-# Emscripten links everything into one module. Where there is an options
-# file, the stamp records its hash, so that a change to it rebuilds SDL
-# rather than leaving a stale one in use.
+# Emscripten links everything into one module.
+#
+# SDL ships inside the Windows zip and the web page, so it is built to be the
+# same bytes wherever and whenever: its source and build paths, which its
+# assertions name, are mapped to relative ones (quoted within the flags, for
+# a checkout whose path has spaces), and SDL2.dll carries no link time.
+# install/.built says how SDL was built, with the hash of its options file
+# where there is one; one built otherwise is built again.
 build_sdl() {
     local platform=$1 configure
     case $platform in
     windows) configure=(cmake -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/x86_64-w64-mingw32.cmake" -DSDL_SHARED=ON
-        -DSDL_STATIC=OFF) ;;
+        -DSDL_STATIC=OFF -DCMAKE_SHARED_LINKER_FLAGS=-Wl,--no-insert-timestamp) ;;
     web) configure=(emcmake cmake -C "$PWD/cmake/sdl-web.cmake") ;;
     *) echo "build_sdl: no such platform: $platform" >&2; return 1 ;;
     esac
-    local root="$PWD/build/sdl-$platform" options
-    [ -e "$PWD/cmake/sdl-$platform.cmake" ] && options=$(sha256sum <"$PWD/cmake/sdl-$platform.cmake")
-    if [ -e "$root/install/.built" ] && [ "$(cat "$root/install/.built")" = "${options:-}" ]; then
+    local root="$PWD/build/sdl-$platform" how="SDL for $platform, reproducible: paths mapped, no link time"
+    [ -e "$PWD/cmake/sdl-$platform.cmake" ] && how+=", options $(sha256sum <"$PWD/cmake/sdl-$platform.cmake")"
+    if [ "$(cat "$root/install/.built" 2>/dev/null)" = "$how" ]; then
         echo "Using SDL for $platform built before, in $root/install"
         return 0
     fi
-    [ -e "$root/install/.built" ] && echo "SDL for $platform in $root was built with other options (cmake/sdl-$platform.cmake)"
+    [ -e "$root/install/.built" ] && echo "SDL for $platform in $root was built otherwise; building it again"
     debian_source libsdl2 libsdl2-dev sdl || return 1
-    build_once "$root" "$DEBIAN_SOURCE" "${configure[@]}" -DSDL_TEST=OFF || return 1
-    echo "${options:-}" >"$root/install/.built"
+    local maps="\"-ffile-prefix-map=$DEBIAN_SOURCE=$(basename "$DEBIAN_SOURCE")\" \"-ffile-prefix-map=$root/build=build\""
+    build_once "$root" "$DEBIAN_SOURCE" "${configure[@]}" -DCMAKE_C_FLAGS="$maps" -DSDL_TEST=OFF || return 1
+    echo "$how" >"$root/install/.built"
 }
 
 # The benchmark scripts: each runs two builds in turn, round after round,

@@ -1,0 +1,254 @@
+#!/usr/bin/env bash
+# Checks what scripts/release makes, as the person who publishes it and the
+# people who download it need it to be.
+#   release_test.sh check RELEASE_DIR         the files, their checksums, the
+#       tarballs' times, owners, order and modes, both packages under lintian,
+#       the program from each package run as a user would (arm64 under
+#       qemu-user with Debian's arm64 SDL), and no build path or link time in
+#       what is shipped
+#   release_test.sh refuses SOURCE_DIR        scripts/release refuses a
+#       checkout with uncommitted changes, and a tree without git, unless
+#       asked for a snapshot
+#   release_test.sh reproducible RELEASE_DIR  the release made once more, from
+#       its own source tarball unpacked elsewhere, with no git, by another
+#       user (nobody, where the first was root's), at a later
+#       time, with another umask, time zone and locale and another
+#       SOURCE_DATE_EPOCH in the environment, has the same SHA256SUMS; SDL for
+#       Windows and the web, built before, is taken from RELEASE_DIR's checkout
+set -u
+source "$(dirname "$0")/support/harness.sh"
+begin_checks "release-${1:-}"
+export TZ=UTC
+
+# The release's version, from its source tarball's name.
+release_version() {
+    local tarball
+    tarball=$(find "$1" -maxdepth 1 -name 'cellgarth2-*.tar.gz' ! -name '*-web.tar.gz' -printf '%f\n')
+    [ "$(wc -l <<<"$tarball")" -eq 1 ] && [ -n "$tarball" ] || die "no one source tarball in $1: $tarball"
+    tarball=${tarball#cellgarth2-}
+    echo "${tarball%.tar.gz}"
+}
+
+# A tarball as a release holds it: gzip's header names no file and no time;
+# every member is under the one top folder $2 (its first member), owned by
+# 0:0, dated $3, mode 644 or 755 ($4 "data": no file executable), and the
+# members of each folder follow one another in name order.
+check_tarball() {
+    local tarball=$1 top=$2 epoch=$3 kind=${4:-} header
+    header=$(od -A n -t u1 -N 8 "$tarball" | tr -s ' ')
+    read -r -a bytes <<<"$header"
+    ((bytes[0] == 31 && bytes[1] == 139)) || { fail "$tarball is not gzipped"; return; }
+    ((bytes[3] & 8)) && fail "$tarball: gzip's header stores a file name"
+    ((bytes[4] + bytes[5] + bytes[6] + bytes[7] == 0)) || fail "$tarball: gzip's header stores a time"
+    local listing
+    listing=$(tar --numeric-owner --full-time -tvzf "$tarball") || { fail "tar cannot read $tarball"; return; }
+    local want
+    want=$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
+    local mode owner name first=1 parent
+    declare -A last=()
+    while read -r mode owner _ day time name; do
+        if ((first)); then
+            [ "$name" = "$top/" ] || fail "$tarball: the first member is $name, not the top folder $top/"
+            first=0
+        fi
+        [[ $name == "$top/"* ]] || fail "$tarball: $name is outside $top/"
+        [ "$owner" = 0/0 ] || fail "$tarball: $name is owned by $owner"
+        [ "$day $time" = "$want" ] || fail "$tarball: $name is dated $day $time, not $want"
+        case $mode in
+        drwxr-xr-x | -rw-r--r--) ;;
+        -rwxr-xr-x) [ "$kind" != data ] || fail "$tarball: $name is executable" ;;
+        *) fail "$tarball: $name has mode $mode" ;;
+        esac
+        name=${name%/}
+        parent=${name%/*}
+        [ "$parent" != "$name" ] || parent=
+        if [ -n "${last["/$parent"]:-}" ] && ! [[ ${last["/$parent"]} < $name ]]; then
+            fail "$tarball: $name comes after ${last["/$parent"]}, out of name order"
+        fi
+        last["/$parent"]=$name
+    done <<<"$listing"
+}
+
+# The program from a package, started with no display: one line and status 1.
+check_program_runs() {
+    local out status=0
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$@" 2>/dev/null) || status=$?
+    [ "$status" -eq 1 ] || fail "$*: ended with status $status, not 1, with no display"
+    [ "$out" = "Error in CSDL::Init : x11 not available" ] || fail "$*: reported '$out' with no display"
+}
+
+# A Debian package of the release, for architecture $2, whose program the
+# file tool describes as $3.
+check_package() {
+    local deb=$1 arch=$2 machine=$3 version=$4 root="$work/root-$2"
+    [ -f "$deb" ] || { fail "no $deb"; return; }
+    [ "$(dpkg-deb -f "$deb" Package)" = cellgarth2 ] || fail "$deb: not the package cellgarth2"
+    [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "$deb: version $(dpkg-deb -f "$deb" Version)"
+    [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb: architecture $(dpkg-deb -f "$deb" Architecture)"
+    [[ $(dpkg-deb -f "$deb" Depends) == *libsdl2-2.0-0* ]] || fail "$deb: no dependency on SDL's runtime library"
+    # Errors and warnings fail, as for the package the tests build.
+    lintian --info --display-info --pedantic "$deb" >"$work/lintian-$arch.log" 2>&1
+    if grep -q '^[EW]: ' "$work/lintian-$arch.log" || ! lintian --fail-on error,warning "$deb" >/dev/null 2>&1; then
+        cat "$work/lintian-$arch.log" >&2
+        fail "lintian reports errors or warnings in $deb"
+    fi
+    dpkg-deb -x "$deb" "$root" || { fail "cannot unpack $deb"; return; }
+    [[ $(file -b "$root/usr/bin/cellgarth2") == *"$machine"* ]] ||
+        fail "$deb: the program is not for $machine: $(file -b "$root/usr/bin/cellgarth2")"
+}
+
+case ${1:-} in
+check)
+    release=$(realpath "$2")
+    version=$(release_version "$release")
+    checkout=$(dirname "$(dirname "$release")")
+    echo "Checking the release of Cellgarth 2 $version in $release"
+    expected=("cellgarth2-$version.tar.gz" "cellgarth2_${version}_amd64.deb" "cellgarth2_${version}_arm64.deb"
+        "cellgarth2-$version-win64.zip" "cellgarth2-$version-web.tar.gz" "cellgarth2-$version-notes.txt" SHA256SUMS)
+    for file in "${expected[@]}"; do
+        [ -f "$release/$file" ] || fail "the release has no $file"
+    done
+    # Anything else is what the Windows build packs beside the zip.
+    unexpected=$(cd "$release" && ls | grep -vxF -f <(printf '%s\n' "${expected[@]}") |
+        grep -vx "cellgarth2-$version-win64.*")
+    [ -z "$unexpected" ] || fail "the release holds files it should not: $unexpected"
+
+    # SHA256SUMS names every other file once, and their sums are right.
+    listed=$(sed 's/^[0-9a-f]\{64\}  //' "$release/SHA256SUMS" | sort)
+    present=$(cd "$release" && ls | grep -vx SHA256SUMS | sort)
+    [ "$listed" = "$present" ] || fail "SHA256SUMS does not list exactly the other files:
+$(diff <(echo "$listed") <(echo "$present"))"
+    (cd "$release" && sha256sum --strict --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the files"
+
+    # The tarballs, dated as the source's changelog is.
+    source_tarball="$release/cellgarth2-$version.tar.gz"
+    tar -C "$work" -xzf "$source_tarball" || die "cannot unpack $source_tarball"
+    tree="$work/cellgarth2-$version"
+    latest=$(sed -n 's/^ -- .*>  //p' "$tree/data/debian/changelog" | head -n 1)
+    epoch=$(date -u -d "$latest" +%s) || die "the changelog's date '$latest' does not parse"
+    check_tarball "$source_tarball" "cellgarth2-$version" "$epoch"
+    grep -q "^project(Cellgarth2 VERSION $version " "$tree/CMakeLists.txt" ||
+        fail "the source's CMakeLists.txt does not give version $version"
+    web="$release/cellgarth2-$version-web.tar.gz"
+    check_tarball "$web" "cellgarth2-$version-web" "$epoch" data
+    for file in index.html cellgarth2.js cellgarth2.wasm; do
+        tar -tzf "$web" | grep -qx "cellgarth2-$version-web/$file" || fail "$web has no $file"
+    done
+    # Where the release was made of a clean checkout, the source tarball holds
+    # exactly the commit's tracked files.
+    if command -v git >/dev/null && git -C "$checkout" rev-parse --git-dir >/dev/null 2>&1; then
+        if [ -z "$(git -C "$checkout" status --porcelain)" ]; then
+            diff <(git -C "$checkout" ls-files | sort) <(cd "$tree" && find . -type f -printf '%P\n' | sort) >&2 ||
+                fail "the source tarball does not hold exactly the commit's tracked files"
+        else
+            echo "The checkout has uncommitted changes: the source tarball is not compared with the commit."
+        fi
+    else
+        echo "Not a git checkout (or no git here): the source tarball is not compared with a commit."
+    fi
+
+    # The notes: the changelog's latest entry, under the version and date.
+    notes="$release/cellgarth2-$version-notes.txt"
+    [ "$(head -n 1 "$notes")" = "Cellgarth 2 $version ($(date -u -d "@$epoch" +%F))" ] ||
+        fail "the notes begin '$(head -n 1 "$notes")'"
+    first_item=$(sed -n '3s/^  //p' "$tree/data/debian/changelog")
+    grep -qxF "$first_item" "$notes" || fail "the notes lack the changelog's first item: $first_item"
+    grep -q "sha256sum --ignore-missing -c SHA256SUMS" "$notes" || fail "the notes do not say how to check a download"
+
+    # The packages, and the program from each.
+    check_package "$release/cellgarth2_${version}_amd64.deb" amd64 x86-64 "$version"
+    check_package "$release/cellgarth2_${version}_arm64.deb" arm64 "ARM aarch64" "$version"
+    if [ -x "$work/root-amd64/usr/bin/cellgarth2" ]; then
+        check_program_runs "$work/root-amd64/usr/bin/cellgarth2"
+    fi
+    if [ -x "$work/root-arm64/usr/bin/cellgarth2" ]; then
+        # qemu-user loads Debian's arm64 SDL (libsdl2-2.0-0:arm64) through multiarch.
+        check_program_runs qemu-aarch64 "$work/root-arm64/usr/bin/cellgarth2"
+    fi
+    # The zip holds the program and SDL2.dll in one folder, neither stamped
+    # with its link time: the PE header's TimeDateStamp (8 bytes into the
+    # header that the word at 0x3c points to) is 0, or the changelog's time,
+    # which the linker takes from SOURCE_DATE_EPOCH where it is set.
+    zip="$release/cellgarth2-$version-win64.zip"
+    mkdir -p "$work/zip" && (cd "$work/zip" && unzip -q "$zip") || fail "cannot unpack $zip"
+    for file in cellgarth2.exe SDL2.dll; do
+        binary="$work/zip/cellgarth2-$version-win64/$file"
+        [ -f "$binary" ] || { fail "$zip has no $file"; continue; }
+        header=$(od -A n -t u4 -j 60 -N 4 "$binary" | tr -d ' ')
+        stamp=$(od -A n -t u4 -j $((header + 8)) -N 4 "$binary" | tr -d ' ')
+        [ "$stamp" = 0 ] || [ "$stamp" = "$epoch" ] || fail "$file in $zip is stamped with its link time ($stamp)"
+    done
+    # No path of the checkout or its builds reaches what is shipped.
+    mkdir -p "$work/web" && tar -C "$work/web" -xzf "$web"
+    leaks=$(grep -rlaF -- "$checkout/" "$work/zip" "$work/web" "$work/root-amd64" "$work/root-arm64")
+    [ -z "$leaks" ] || fail "these shipped files name the build's path $checkout/: $leaks"
+    ;;
+refuses)
+    source_dir=$(realpath "$2")
+    command -v git >/dev/null || { echo "No git here: the refusal of uncommitted changes is not checked."; exit 0; }
+    clone="$work/checkout"
+    git clone -q "$source_dir" "$clone" || die "cannot clone $source_dir"
+    # Refused before anything is built or installed.
+    expect_refusal() {
+        local what=$1 dir=$2 reason=$3 out status=0
+        out=$(cd "$dir" && scripts/release 2>&1) || status=$?
+        [ "$status" -ne 0 ] || fail "scripts/release made a release $what"
+        grep -qF "$reason" <<<"$out" || fail "scripts/release $what does not say '$reason': $out"
+        grep -qF "scripts/release --snapshot" <<<"$out" || fail "scripts/release $what does not say how to try it out"
+        [ ! -e "$dir/build" ] || fail "scripts/release $what built something before refusing"
+        rm -rf "$dir/build"
+    }
+    echo "# a change" >>"$clone/README.md"
+    expect_refusal "with a changed file" "$clone" "uncommitted changes"
+    git -C "$clone" checkout -q -- README.md
+    touch "$clone/new-file"
+    expect_refusal "with an untracked file" "$clone" "uncommitted changes"
+    rm "$clone/new-file" && rm -rf "$clone/.git"
+    expect_refusal "from a tree without git" "$clone" "no git checkout"
+    ;;
+reproducible)
+    release=$(realpath "$2")
+    version=$(release_version "$release")
+    checkout=$(dirname "$(dirname "$release")")
+    # The release's own source, unpacked where the path has a space and
+    # letters beyond ASCII, without git.
+    tree="$work/zweiter Bau – ğü/cellgarth2-$version"
+    mkdir -p "$(dirname "$tree")" && tar -C "$(dirname "$tree")" -xzf "$release/cellgarth2-$version.tar.gz" ||
+        die "cannot unpack the source tarball"
+    mkdir -p "$tree/build"
+    for platform in windows web; do
+        [ -e "$checkout/build/sdl-$platform/install/.built" ] && ln -s "$checkout/build/sdl-$platform" "$tree/build/"
+    done
+    # Someone else builds it: where the first build was root's, nobody's.
+    home="$(dirname "$tree")/home"
+    mkdir -p "$home"
+    builder=() who=$(id -un)
+    if [ "$(id -u)" -eq 0 ]; then
+        builder=(setpriv --reuid=nobody --regid=nogroup --clear-groups) who=nobody
+        chmod a+rx "$work" && chown -R nobody:nogroup "$(dirname "$tree")" || die "cannot give the copy to nobody"
+    fi
+    echo "The second build: by $who, in $tree, umask 002, TZ=NPT-5:45, LC_ALL=C.UTF-8"
+    sleep 2 # a later clock for the second build
+    # A zone with an odd offset, written out so that it needs no time zone data.
+    (cd "$tree" && umask 002 && "${builder[@]}" env HOME="$home" TZ="NPT-5:45" LC_ALL=C.UTF-8 \
+        SOURCE_DATE_EPOCH=1000000000 scripts/release --snapshot >"$work/second.log" 2>&1) ||
+        { tail -n 40 "$work/second.log" >&2; die "the second build failed"; }
+    if cmp -s "$release/SHA256SUMS" "$tree/build/release/SHA256SUMS"; then
+        echo "PASS: the second build, from the source tarball elsewhere, gives the same SHA256SUMS"
+        exit 0
+    fi
+    diff "$release/SHA256SUMS" "$tree/build/release/SHA256SUMS" >&2
+    if command -v diffoscope >/dev/null; then
+        while read -r _ file; do
+            cmp -s "$release/$file" "$tree/build/release/$file" ||
+                diffoscope --text - "$release/$file" "$tree/build/release/$file" | head -n 100 >&2
+        done <"$release/SHA256SUMS"
+    fi
+    die "the second build gives other files"
+    ;;
+*)
+    die "usage: release_test.sh check|reproducible RELEASE_DIR, or release_test.sh refuses SOURCE_DIR"
+    ;;
+esac
+((failures == 0)) && pass "$1"
+finish
