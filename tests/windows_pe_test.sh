@@ -5,8 +5,6 @@
 # alone (no compiler runtime DLL to ship).
 # Usage: windows_pe_test.sh PROGRAM.exe
 set -u
-# objdump prints the header's time in the local time zone.
-export TZ=UTC
 exe=$1
 objdump=x86_64-w64-mingw32-objdump
 source "$(dirname "$0")/support/harness.sh"
