@@ -24,7 +24,7 @@ wine=/usr/lib/wine/wine64
 source "$here/support/harness.sh"
 begin_checks windows-program
 # Ends the session with this run's display, after the program and the display.
-at_exit /usr/lib/wine/wineserver -k 2>/dev/null
+at_exit '/usr/lib/wine/wineserver -k 2>/dev/null'
 start_xvfb "$work/xvfb.log" || die "Xvfb did not start"
 
 # The seeds follow the second the program places them in, which lies between
