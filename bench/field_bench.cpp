@@ -6,7 +6,7 @@
 #define SDL_MAIN_HANDLED
 #include "app/SeedField.h"
 #include "display/CScreen.h"
-#include "support/literal_field.h"
+#include "harness/literal_field.h"
 
 #include <benchmark/benchmark.h>
 

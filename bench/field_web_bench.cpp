@@ -8,7 +8,7 @@
 // a call's time is its batch's time divided by kBatch.
 #include "app/SeedField.h"
 #include "display/CScreen.h"
-#include "support/literal_field.h"
+#include "harness/literal_field.h"
 
 #include <algorithm>
 #include <chrono>

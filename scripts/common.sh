@@ -1,9 +1,9 @@
 # Shared by the scripts: package installs and the builds, with the shell
 # harness (scratch folders, the virtual display, ...) of
-# tests/support/harness.sh. Sourced, not run.
+# harness/shell.sh. Sourced, not run.
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
-source tests/support/harness.sh
+source harness/shell.sh
 
 # What building and running the program needs. Mesa's software OpenGL gives
 # SDL an accelerated renderer on machines without a GPU.

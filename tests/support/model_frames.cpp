@@ -3,7 +3,7 @@
 // there, so that the seeds come from that platform's own C library, just as
 // the program's do; a test that knows only roughly when the program started
 // compares its window with each of these.
-#include "support/literal_field.h"
+#include "harness/literal_field.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,10 +3,10 @@
 // fixture that runs it on a private X server, as a user would.
 #pragma once
 
-#include "support/literal_field.h"
+#include "harness/literal_field.h"
+#include "harness/shim/trace.h"
 #include "support/process.h"
 #include "support/scratch.h"
-#include "support/trace.h"
 #include "support/xdisplay.h"
 
 #include <gtest/gtest.h>

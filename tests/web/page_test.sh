@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The page in a real browser, as a visitor meets it: headless Chromium, or
 # Firefox ESR on a private Xvfb with Mesa's OpenGL (headless Firefox has no
-# WebGL), driven through tests/support/browser.py, the site served from
+# WebGL), driven through harness/browser.py, the site served from
 # 127.0.0.1 as any static web server would. Checked:
 # - the canvas is 640 x 480, the finished picture equals the model's for
 #   the seeds that Emscripten's C library gives, and the program keeps
@@ -31,8 +31,8 @@ model_tool=$(realpath "$3")
 version=$4
 worker_script=$(realpath "$5")
 sdl_text_page=$(realpath "$6")
-driver=$(realpath "$(dirname "$0")/support/browser.py")
-source "$(dirname "$0")/support/harness.sh"
+driver=$(realpath "$(dirname "$0")/../../harness/browser.py")
+source "$(dirname "$0")/../../harness/shell.sh"
 begin_checks "web-$engine"
 dumps=${CELLGARTH_DUMP_DIR:-$harness_tmp}
 mkdir -p "$dumps"

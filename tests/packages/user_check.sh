@@ -6,7 +6,7 @@
 # would use them. Run as root, or as a user with sudo.
 set -euo pipefail
 cd "$(dirname "$0")"
-source ./harness.sh
+source ./shell.sh
 begin_checks package-user
 export DEBIAN_FRONTEND=noninteractive
 sudo=()

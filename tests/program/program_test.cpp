@@ -1,7 +1,7 @@
 // The real program: in a real X server its window, what it shows and how it
 // ends; on SDL's dummy driver its first frames one by one.
+#include "harness/literal_field.h"
 #include "support/frame_compare.h"
-#include "support/literal_field.h"
 #include "support/program_fixture.h"
 
 #include <SDL.h>

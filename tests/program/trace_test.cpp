@@ -3,9 +3,9 @@
 // and one pause of 50 ms a frame; the frame that takes the quit request still
 // presented and paused; then everything released in the reverse order of
 // creation, each thing once.
+#include "harness/shim/trace.h"
 #include "support/process.h"
 #include "support/program_fixture.h"
-#include "support/trace.h"
 
 #include <gtest/gtest.h>
 

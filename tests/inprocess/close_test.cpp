@@ -2,8 +2,8 @@
 // releases what the screen owns in the reverse order of creation, each thing
 // once, in both modes.
 #include "display/CScreen.h"
+#include "harness/shim/trace.h"
 #include "support/scratch.h"
-#include "support/trace.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -15,7 +15,7 @@ source_dir=$(realpath "$1")
 workflow=$2
 read -ra patterns <<<"$3"
 shift 3
-source "$(dirname "$0")/support/harness.sh"
+source "$(dirname "$0")/../../harness/shell.sh"
 scratch reproducible
 
 # A copy of the project's files, without its builds.

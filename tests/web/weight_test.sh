@@ -6,7 +6,7 @@
 set -u
 site=$1
 limit=$2
-source "$(dirname "$0")/support/harness.sh"
+source "$(dirname "$0")/../../harness/shell.sh"
 begin_checks web-weight
 
 total=0

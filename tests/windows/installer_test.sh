@@ -5,7 +5,7 @@
 # SDL2.dll, the licences and the read-me, a Start-menu shortcut to the
 # program and an entry in Apps & features (name, version, publisher, icon);
 # the installed program must show the model's finished picture and close
-# with status 0 (tests/windows_program_test.sh); and its uninstaller must
+# with status 0 (tests/windows/program_test.sh); and its uninstaller must
 # leave no file, shortcut or registry entry behind. Wine runs with a home
 # folder of its own, which must stay empty: nothing reaches the tester's home.
 # Installed over an earlier install in another folder, it removes that one.
@@ -19,7 +19,7 @@ prefix=$(realpath -m "$4")
 here=$(cd "$(dirname "$0")" && pwd)
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
-source "$here/support/harness.sh"
+source "$here/../../harness/shell.sh"
 # Wine's own programs (wineboot, reg) speak the locale's language; they run,
 # like the tools that read their answers, in the harness's C locale.
 begin_checks windows-installer

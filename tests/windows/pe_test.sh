@@ -7,7 +7,7 @@
 set -u
 exe=$1
 objdump=x86_64-w64-mingw32-objdump
-source "$(dirname "$0")/support/harness.sh"
+source "$(dirname "$0")/../../harness/shell.sh"
 begin_checks windows-pe
 header=$("$objdump" -p "$exe") || die "$objdump cannot read $exe"
 

@@ -21,7 +21,7 @@ export WINEPREFIX=$3
 icon=${4:-}
 here=$(dirname "$0")
 wine=/usr/lib/wine/wine64
-source "$here/support/harness.sh"
+source "$here/../../harness/shell.sh"
 begin_checks windows-program
 # Ends the session with this run's display, after the program and the display.
 at_exit '/usr/lib/wine/wineserver -k 2>/dev/null'
@@ -83,7 +83,7 @@ if [ -n "$icon" ]; then
     mkdir "$work/window-icons" "$work/icon"
     cp "$icon" "$work/icon/icon.ico" && icotool -x -o "$work/icon" "$work/icon/icon.ico" ||
         fail "could not read the pictures of $icon"
-    sizes=$(/usr/bin/python3 "$here/support/window_icon.py" "$window" "$work/window-icons" | xargs)
+    sizes=$(/usr/bin/python3 "$here/../support/window_icon.py" "$window" "$work/window-icons" | xargs)
     [ -n "$sizes" ] || fail "the window has no icon (_NET_WM_ICON)"
     equal=
     for size in $sizes; do
@@ -104,7 +104,7 @@ if [ -n "$icon" ]; then
     ((failures == before)) && pass "the window's icons ($sizes) are the program's own, equal at$equal"
 fi
 
-/usr/bin/python3 "$here/support/request_close.py" "Cellgarth 2" || fail "could not ask the window to close"
+/usr/bin/python3 "$here/../support/request_close.py" "Cellgarth 2" || fail "could not ask the window to close"
 expect_clean_exit
 
 # An unknown video driver: SDL_Init fails, and the report is one line.

@@ -1,8 +1,8 @@
 // The real program under strain: memcheck, a long run past the finished
 // picture with its memory watched, and in the sanitizer build a planted leak
 // that the leak checker must report.
+#include "harness/literal_field.h"
 #include "support/frame_compare.h"
-#include "support/literal_field.h"
 #include "support/program_fixture.h"
 
 #include <gtest/gtest.h>

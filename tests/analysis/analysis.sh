@@ -7,10 +7,10 @@ set -euo pipefail
 kind=$1
 source=$(cd "$2" && pwd) || exit 1
 build=$(cd "$3" && pwd) || exit 1
-source "$(dirname "$0")/support/harness.sh"
+source "$(dirname "$0")/../../harness/shell.sh"
 export LC_ALL=C.UTF-8
 
-mapfile -d '' sources < <(find "$source/src" "$source/tests" "$source/bench" -type f \
+mapfile -d '' sources < <(find "$source/src" "$source/harness" "$source/tests" "$source/bench" -type f \
     \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
 mapfile -d '' units < <(printf '%s\0' "${sources[@]}" | grep -z '\.cpp$' || true)
 ((${#sources[@]})) || die "no source files under $source"

@@ -10,7 +10,7 @@ set -u
 exe=$1
 icon=$2
 version=$3
-source "$(dirname "$0")/support/harness.sh"
+source "$(dirname "$0")/../../harness/shell.sh"
 begin_checks windows-resources
 
 resources=$(x86_64-w64-mingw32-windres -J coff -O rc -i "$exe") || die "windres cannot read the resources of $exe"
@@ -52,7 +52,7 @@ info=$(resource "1 VERSIONINFO")
 IFS=. read -r major minor patch <<<"$version"
 grep -q "^ FILEVERSION $major, $minor, $patch, 0\$" <<<"$info" || fail "FILEVERSION is not $version.0"
 grep -q "^ PRODUCTVERSION $major, $minor, $patch, 0\$" <<<"$info" || fail "PRODUCTVERSION is not $version.0"
-copyright=$(grep -m 1 '^Copyright ' "$(dirname "$0")/../LICENSE")
+copyright=$(grep -m 1 '^Copyright ' "$(dirname "$0")/../../LICENSE")
 while IFS='|' read -r key value; do
     grep -qF "VALUE \"$key\", \"$value\"" <<<"$info" || fail "the version's $key is not \"$value\""
 done <<EOT

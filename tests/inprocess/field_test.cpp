@@ -2,8 +2,8 @@
 // of the buffer, and PlaceSeeds against the C library's own sequence.
 #include "app/SeedField.h"
 #include "display/CScreen.h"
+#include "harness/literal_field.h"
 #include "support/frame_compare.h"
-#include "support/literal_field.h"
 
 #include <gtest/gtest.h>
 

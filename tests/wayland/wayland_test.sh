@@ -13,7 +13,7 @@ shim=$2
 model_tool=$3
 entry=$4
 seed_time=$5
-source "$(dirname "$0")/support/harness.sh"
+source "$(dirname "$0")/../../harness/shell.sh"
 begin_checks wayland
 
 # The compositor's user owns its runtime directory; a tiling compositor

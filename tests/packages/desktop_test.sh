@@ -10,7 +10,7 @@
 #   desktop_test.sh headless PROGRAM         the run command's fallback where there is no display
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/support/harness.sh"
+source "$here/../../harness/shell.sh"
 begin_checks "desktop-$1"
 
 app_id=org.cellgarth.Cellgarth2
@@ -89,13 +89,13 @@ install)
     check_runs "$work/root$prefix/bin/cellgarth2"
     ;;
 metadata)
-    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$here/../data/cellgarth2.6" 2>&1 >/dev/null)
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$here/../../data/cellgarth2.6" 2>&1 >/dev/null)
     [ -z "$warnings" ] || die "man reports: $warnings"
     for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" ENVIRONMENT "SEE ALSO"; do
-        grep -qx "\.SH \"\?$section\"\?" "$here/../data/cellgarth2.6" || die "the man page has no $section"
+        grep -qx "\.SH \"\?$section\"\?" "$here/../../data/cellgarth2.6" || die "the man page has no $section"
     done
-    appstreamcli validate --no-net "$here/../data/$app_id.metainfo.xml" || die "appstreamcli rejects the metadata"
-    desktop-file-validate "$here/../data/$app_id.desktop" || die "desktop-file-validate rejects the entry"
+    appstreamcli validate --no-net "$here/../../data/$app_id.metainfo.xml" || die "appstreamcli rejects the metadata"
+    desktop-file-validate "$here/../../data/$app_id.desktop" || die "desktop-file-validate rejects the entry"
     ;;
 make-package)
     rm -rf "$2/packages"
@@ -115,7 +115,7 @@ package-files)
     check_runs "$work/root/usr/bin/cellgarth2"
     ;;
 package-times)
-    latest=$(sed -n 's/^ -- .*>  //p' "$here/../data/debian/changelog" | head -n 1)
+    latest=$(sed -n 's/^ -- .*>  //p' "$here/../../data/debian/changelog" | head -n 1)
     check_times "$(the_package "$2")" "${SOURCE_DATE_EPOCH:-$(date -d "$latest" +%s)}"
     # A builder's own SOURCE_DATE_EPOCH wins.
     SOURCE_DATE_EPOCH=1000000000 cpack --config "$2/CPackConfig.cmake" -B "$work/own" >"$work/cpack.log" 2>&1 ||
@@ -136,7 +136,7 @@ hardening)
     check_hardened "$work/root/usr/bin/cellgarth2"
     ;;
 headless)
-    out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$here/../scripts/run-headless" "$2" 3 \
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$here/../../scripts/run-headless" "$2" 3 \
         "$work/capture.png")
     echo "$out"
     grep -q "No display was found" <<<"$out" || die "it does not say that no display was found"
