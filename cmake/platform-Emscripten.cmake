@@ -39,15 +39,24 @@ macro(cellgarth_install)
   # The module is linked for size: with link-time optimisation of SDL and
   # the C library, then the smallest output (-Oz); the drawing code keeps
   # the build type's speed flags, as it is compiled before.
+  # Emscripten's work-around for an old WebGL bug of Safari's, which compares the
+  # context with WebGLRenderingContext, is left out: in a WebKit with WebGL
+  # turned off that name is not defined, and the page would stop there
+  # instead of reporting that there is no renderer. (The web tests' SDL text
+  # page is linked with it too.)
+  set(CELLGARTH_WEB_GL_OPTIONS -sGL_WORKAROUND_SAFARI_GETCONTEXT_BUG=0)
+  # The web test links a module that fails on purpose with the same options,
+  # but for the list of the program's own functions.
+  set(CELLGARTH_WEB_LINK_OPTIONS -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT -sEXIT_RUNTIME=1 -sENVIRONMENT=web
+      -sMALLOC=emmalloc -flto -Oz ${CELLGARTH_WEB_GL_OPTIONS} $<$<BOOL:${CELLGARTH_WEB_ASSERTIONS}>:-sASSERTIONS=1>)
   list(JOIN CELLGARTH_ASYNCIFY_ADD , asyncify_add)
-  target_link_options(cellgarth2 PRIVATE -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT -sASYNCIFY_ADD=${asyncify_add}
-                      -sEXIT_RUNTIME=1 -sENVIRONMENT=web -sMALLOC=emmalloc -flto -Oz
-                      $<$<BOOL:${CELLGARTH_WEB_ASSERTIONS}>:-sASSERTIONS=1>)
+  target_link_options(cellgarth2 PRIVATE ${CELLGARTH_WEB_LINK_OPTIONS} -sASYNCIFY_ADD=${asyncify_add})
   set(site ${PROJECT_BINARY_DIR}/site)
   set_target_properties(cellgarth2 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site})
   # The page the program runs in, and what makes it an app to install: its
   # manifest and icons, the program's own artwork. The sizes a browser asks
-  # for that the artwork has not are scaled from its 128 px square, whose
+  # for that the artwork has not (192 and 512 px for the manifest, 180 px for
+  # an iPhone's home screen) are scaled from its 128 px square, whose
   # every pixel is a pixel of the program's picture, without smoothing and
   # without the time stamps that would make two builds differ.
   configure_file(data/web/index.html ${site}/index.html COPYONLY)
@@ -56,7 +65,7 @@ macro(cellgarth_install)
   find_program(CELLGARTH_CONVERT convert REQUIRED)
   set(artwork ${PROJECT_SOURCE_DIR}/data/icons/hicolor/128x128/apps/org.cellgarth.Cellgarth2.png)
   set(site_files ${site}/index.html ${site}/manifest.webmanifest ${site}/icons/cellgarth2-48.png)
-  foreach(size 192 512)
+  foreach(size 180 192 512)
     add_custom_command(OUTPUT ${site}/icons/cellgarth2-${size}.png
                        COMMAND ${CELLGARTH_CONVERT} ${artwork} -filter point -resize ${size}x${size} -strip
                                -define png:exclude-chunks=date,time ${site}/icons/cellgarth2-${size}.png

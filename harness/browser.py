@@ -1,28 +1,35 @@
 #!/usr/bin/python3
-"""Drives a real browser, Chromium or Firefox, for the web page's tests.
+"""Drives a real browser, Chromium, Firefox or WebKit, for the web page's tests.
 
-    browser.py chromium|firefox PROFILE_DIR [--no-webgl] [-- COMMAND...]
+    browser.py chromium|firefox|webkit PROFILE_DIR [--no-webgl] [-- COMMAND...]
 
-Starts the browser with a fresh profile in PROFILE_DIR (Firefox on the X
-display that DISPLAY names: with --headless it has no WebGL; Chromium as
-COMMAND gives it, headless, with the flags for the profile, the sandbox and
-the network, which this adds to) and reads one
-command a line on standard input, answering each with one line on standard
-output, "ok" with the result or "error" with the reason:
+Starts the browser with a fresh profile in PROFILE_DIR (Firefox and
+WebKitGTK's MiniBrowser on the X display that DISPLAY names: with --headless
+Firefox has no WebGL; Chromium as COMMAND gives it, headless, with the flags
+for the profile, the sandbox and the network, which this adds to) and reads
+one command a line on standard input, answering each with one line on
+standard output, "ok" with the result or "error" with the reason:
 
     viewport WIDTH HEIGHT SCALE   CSS pixels and device pixels per CSS pixel;
-                                  a scale above 1 emulates a phone in Chromium
+                                  a scale above 1 emulates a phone in Chromium;
+                                  answers with the viewport's CSS size as
+                                  "WIDTH HEIGHT", which MiniBrowser keeps
+                                  447 px wide at least and at scale 1
     open URL                      navigates and waits for the load event
     eval EXPRESSION               a JavaScript expression, awaited if a promise;
                                   the result as JSON (a string as it is)
     shot FILE                     the viewport as PNG
     installability                Chromium's reasons not to install the page
+    accessible ROLE NAME          the elements that the browser's accessibility
+                                  tree gives that role and name (ARIA's), each
+                                  as TAG#ID, one space apart
     newtab                        closes the page's tab for a new one, as a
                                   visitor who closes the page and opens it
     quit
 
 Chromium is driven through its DevTools protocol, Firefox through WebDriver
-BiDi; both are JSON over one WebSocket. Neither reaches the network.
+BiDi, both JSON over one WebSocket; MiniBrowser through WebKitWebDriver,
+classic WebDriver, JSON over HTTP on 127.0.0.1. None reaches the network.
 """
 
 import asyncio
@@ -30,8 +37,12 @@ import base64
 import json
 import os
 import signal
+import socket
 import subprocess
 import sys
+import sysconfig
+import urllib.error
+import urllib.request
 
 import websockets
 
@@ -144,6 +155,17 @@ class Chromium:
     async def installability(self):
         return (await self.send("Page.getInstallabilityErrors"))["installabilityErrors"]
 
+    async def accessible(self, role, name):
+        root = (await self.send("DOM.getDocument", depth=0))["root"]["nodeId"]
+        found = await self.send("Accessibility.queryAXTree", nodeId=root, accessibleName=name, role=role)
+        elements = []
+        for node in found["nodes"]:
+            element = (await self.send("DOM.describeNode", backendNodeId=node["backendDOMNodeId"]))["node"]
+            attributes = element.get("attributes", [])
+            attributes = dict(zip(attributes[::2], attributes[1::2]))
+            elements.append("%s#%s" % (element["localName"], attributes.get("id", "")))
+        return elements
+
     async def new_tab(self):
         old, self.session = self.page, None
         page = (await self.send("Target.createTarget", url="about:blank"))["targetId"]
@@ -219,6 +241,12 @@ class Firefox:
     async def installability(self):
         raise RuntimeError("Firefox has no installability check")
 
+    async def accessible(self, role, name):
+        found = await self.send("browsingContext.locateNodes", context=self.context,
+                                locator={"type": "accessibility", "value": {"role": role, "name": name}})
+        return ["%s#%s" % (node["value"]["localName"], node["value"].get("attributes", {}).get("id", ""))
+                for node in found["nodes"]]
+
     async def new_tab(self):
         old = self.context
         self.context = (await self.send("browsingContext.create", type="tab"))["context"]
@@ -227,11 +255,126 @@ class Firefox:
             await self.viewport(*self.metrics)
 
 
+class WebKit:
+    """WebKitGTK's MiniBrowser through WebKitWebDriver, classic WebDriver.
+
+    MiniBrowser's window holds its toolbar above the page, so a viewport is
+    asked for as a window that much taller; it is never narrower than 447 px
+    and shows one CSS pixel on one device pixel.
+    """
+
+    def __init__(self, profile, no_webgl, command):
+        # MiniBrowser comes with WebKitGTK, in its library folder.
+        self.binary = (command or ["/usr/lib/%s/webkit2gtk-4.1/MiniBrowser" % sysconfig.get_config_var("MULTIARCH")])[0]
+        self.args = ["--automation"] + (["--enable-webgl=false"] if no_webgl else [])
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            self.port = probe.getsockname()[1]
+        # What MiniBrowser keeps, caches and configuration, stays in the profile.
+        environment = dict(os.environ)
+        for name in ("XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"):
+            environment[name] = os.path.join(profile, name.lower())
+        os.makedirs(profile, exist_ok=True)
+        self.process = subprocess.Popen(["WebKitWebDriver", "--port=%d" % self.port], stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=open(profile + ".log", "wb"),
+                                        env=environment)
+        self.session = None
+        self.metrics = None
+
+    def request(self, method, path, body=None):
+        data = None if body is None else json.dumps(body).encode()
+        url = "http://127.0.0.1:%d%s%s" % (self.port, self.session or "", path)
+        request = urllib.request.Request(url, data, {"Content-Type": "application/json"}, method=method)
+        try:
+            with urllib.request.urlopen(request, timeout=TIMEOUT) as response:
+                return json.load(response)["value"]
+        except urllib.error.HTTPError as error:
+            value = json.load(error).get("value", {})
+            raise RuntimeError("%s %s: %s: %s" % (method, path, value.get("error"), value.get("message", "")))
+
+    async def send(self, method, path, body=None):
+        return await asyncio.to_thread(self.request, method, path, body)
+
+    async def connect(self):
+        for _ in range(300):
+            try:
+                await self.send("GET", "/status")
+                break
+            except (OSError, RuntimeError):
+                if self.process.poll() is not None:
+                    raise RuntimeError("WebKitWebDriver ended with status %d" % self.process.returncode)
+                await asyncio.sleep(0.1)
+        capabilities = {"webkitgtk:browserOptions": {"binary": self.binary, "args": self.args},
+                        "timeouts": {"script": TIMEOUT * 1000, "pageLoad": TIMEOUT * 1000}}
+        session = await self.send("POST", "/session", {"capabilities": {"alwaysMatch": capabilities}})
+        self.session = "/session/" + session["sessionId"]
+
+    async def viewport(self, width, height, scale):
+        self.metrics = (width, height, scale)
+        # The window's size less the viewport's is MiniBrowser's toolbar.
+        for _ in range(3):
+            rect = await self.send("GET", "/window/rect")
+            inner = await self.eval("[innerWidth, innerHeight]")
+            wanted = [width + rect["width"] - inner[0], height + rect["height"] - inner[1]]
+            if [rect["width"], rect["height"]] == wanted:
+                break
+            await self.send("POST", "/window/rect", {"width": wanted[0], "height": wanted[1]})
+
+    async def open(self, url):
+        await self.send("POST", "/url", {"url": url})
+
+    async def eval(self, expression):
+        # An asynchronous script, so that a promise is awaited; JSON carries
+        # the value, and an exception comes back as its text.
+        script = ("const done = arguments[arguments.length - 1];"
+                  "Promise.resolve().then(() => (%s)).then(value => done({ value: JSON.stringify(value) }),"
+                  " error => done({ error: String(error) }));" % expression)
+        result = await self.send("POST", "/execute/async", {"script": script, "args": []})
+        if "error" in result:
+            raise RuntimeError(result["error"])
+        return json.loads(result["value"]) if "value" in result else None
+
+    async def shot(self):
+        return base64.b64decode(await self.send("GET", "/screenshot"))
+
+    async def installability(self):
+        raise RuntimeError("WebKit has no installability check")
+
+    async def accessible(self, role, name):
+        # WebDriver gives an element's role and name: every element of the
+        # body is asked. One outside the accessibility tree has none.
+        element_key = "element-6066-11e4-a52e-4f735466cecf"
+        elements = []
+        for element in await self.send("POST", "/elements", {"using": "css selector", "value": "body *"}):
+            path = "/element/" + element[element_key]
+            try:
+                matches = (await self.send("GET", path + "/computedrole") == role and
+                           await self.send("GET", path + "/computedlabel") == name)
+            except RuntimeError:
+                continue
+            if matches:
+                elements.append("%s#%s" % (await self.send("GET", path + "/name"),
+                                           await self.send("GET", path + "/attribute/id") or ""))
+        return elements
+
+    async def new_tab(self):
+        tab = (await self.send("POST", "/window/new", {"type": "tab"}))["handle"]
+        await self.send("DELETE", "/window")
+        await self.send("POST", "/window", {"handle": tab})
+        if self.metrics:
+            await self.viewport(*self.metrics)
+
+    async def close(self):
+        if self.session:
+            await self.send("DELETE", "")
+
+
 async def command(browser, line):
     verb, _, rest = line.partition(" ")
     if verb == "viewport":
         width, height, scale = rest.split()
         await browser.viewport(int(width), int(height), float(scale))
+        return " ".join(map(str, await browser.eval("[innerWidth, innerHeight]")))
     elif verb == "open":
         await browser.open(rest)
     elif verb == "eval":
@@ -244,6 +387,9 @@ async def command(browser, line):
         await browser.new_tab()
     elif verb == "installability":
         return json.dumps(await browser.installability())
+    elif verb == "accessible":
+        role, _, name = rest.partition(" ")
+        return " ".join(await browser.accessible(role, name))
     else:
         raise RuntimeError("no such command: " + verb)
     return ""
@@ -261,7 +407,8 @@ async def main():
     start = options[options.index("--") + 1:] if "--" in options else []
     if engine == "chromium" and not start:
         sys.exit("browser.py: Chromium's command is missing")
-    browser = {"chromium": Chromium, "firefox": Firefox}[engine](profile, "--no-webgl" in options, start)
+    browser = {"chromium": Chromium, "firefox": Firefox, "webkit": WebKit}[engine](profile, "--no-webgl" in options,
+                                                                               start)
     try:
         await asyncio.wait_for(browser.connect(), TIMEOUT)
         reply("ok")
@@ -276,6 +423,12 @@ async def main():
     except (RuntimeError, asyncio.TimeoutError, OSError, websockets.WebSocketException) as error:
         reply("error " + (str(error) or type(error).__name__))
     finally:
+        # WebKitWebDriver ends its MiniBrowser with the session.
+        if isinstance(browser, WebKit):
+            try:
+                await asyncio.wait_for(browser.close(), 20)
+            except (RuntimeError, asyncio.TimeoutError, OSError):
+                pass
         browser.process.terminate()
         try:
             browser.process.wait(20)

@@ -28,6 +28,9 @@ WEB_PACKAGES=(cmake make emscripten node-acorn libsdl2-dev dpkg-dev imagemagick 
 # Chromium for the web tests, with the setuid helper that keeps its sandbox
 # on where the user may make no user namespaces.
 CHROMIUM_PACKAGES=(chromium chromium-sandbox)
+# WebKit for the web tests: WebKitGTK's WebDriver, which brings WebKitGTK
+# and its MiniBrowser, and Mesa's OpenGL for its WebGL on Xvfb.
+WEBKIT_PACKAGES=(webkit2gtk-driver xvfb libgl1-mesa-dri)
 
 # Emscripten's JavaScript optimiser loads Debian's node-acorn, which a
 # Node.js from elsewhere, first on PATH, finds only through NODE_PATH.

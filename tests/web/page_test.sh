@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The page in a real browser, as a visitor meets it: headless Chromium, or
-# Firefox ESR on a private Xvfb with Mesa's OpenGL (headless Firefox has no
-# WebGL), driven through harness/browser.py, the site served from
-# 127.0.0.1 as any static web server would. Checked:
+# Firefox ESR or WebKitGTK's MiniBrowser on a private Xvfb with Mesa's OpenGL
+# (headless Firefox has no WebGL), driven through harness/browser.py, the
+# site served from 127.0.0.1 as any static web server would. Checked:
 # - the canvas is 640 x 480, the finished picture equals the model's for
 #   the seeds that Emscripten's C library gives, and the program keeps
 #   running;
 # - at a phone's size, upright and sideways, and at a desktop's, the whole
 #   picture is in view, 4:3, at its own size where that fits and as large as
-#   fits where it does not, with no sideways scroll, its pixels crisp;
+#   fits where it does not, with no sideways scroll, its pixels crisp
+#   (MiniBrowser's narrowest viewport is 447 px, at one device pixel per
+#   CSS pixel: a phone's size is as near as it comes);
 # - the page can be installed: a manifest with the name, start address,
 #   display and colours, icons of 192 and 512 px, a favicon, all loading at
 #   their stated sizes (and Chromium finds nothing against installing it);
@@ -17,13 +19,20 @@
 #   file of the site under the build's version;
 # - a new build's worker waits while the old page is open, then replaces
 #   the old cache and serves the new page;
+# - the canvas has the role of an image and a name for a screen reader;
+# - whatever stops the module, the page says so once, in one line: a module
+#   that does not load, one the browser cannot compile, a trap at the start
+#   and after the browser's turn, and a C++ exception nothing catches (a
+#   module made to fail, served under the page's names);
 # - without WebGL the page shows the one-line CSDL::CreateRenderer report
 #   and the program stops with status 1.
 # The screenshots at each size are kept in $CELLGARTH_DUMP_DIR for a person
 # to look at.
-# Usage: web_test.sh chromium|firefox SITE_DIR MODEL_TOOL.js VERSION SERVICE_WORKER_SCRIPT SDL_TEXT_PAGE
+# Usage: page_test.sh chromium|firefox|webkit SITE_DIR MODEL_TOOL.js VERSION SERVICE_WORKER_SCRIPT SDL_TEXT_PAGE
+#            PLANTED_FAULT
 # SDL_TEXT_PAGE is the folder of the page that asks the same SDL for its
-# error text, served beside the site for the check without WebGL.
+# error text, served beside the site for the check without WebGL;
+# PLANTED_FAULT the folder of the failing module, cellgarth2.js and .wasm.
 set -u
 engine=$1
 site=$(realpath "$2")
@@ -31,6 +40,7 @@ model_tool=$(realpath "$3")
 version=$4
 worker_script=$(realpath "$5")
 sdl_text_page=$(realpath "$6")
+planted_fault=$(realpath "$7")
 driver=$(realpath "$(dirname "$0")/../../harness/browser.py")
 source "$(dirname "$0")/../../harness/shell.sh"
 begin_checks "web-$engine"
@@ -51,7 +61,7 @@ serve_again() {
     wait_until 10 grep -q "port $port" "$work/server.log" || die "the web server did not start again on port $port"
 }
 
-if [ "$engine" = firefox ]; then
+if [ "$engine" != chromium ]; then
     start_xvfb "$work/xvfb.log" || die "Xvfb did not start"
 fi
 
@@ -130,6 +140,17 @@ fi
 ask eval "document.body.dataset.exitStatus || 'running'" && [ "$reply" = running ] &&
     pass "the program is still running" || fail "the program ended: $reply"
 
+# What a screen reader is told: the canvas as an image, by its label.
+ask eval "document.querySelector('canvas').getAttribute('aria-label') || ''"
+label=$reply
+if [ -z "$label" ]; then
+    fail "the canvas has no label"
+elif ask accessible image "$label" && [ "$reply" = "canvas#canvas" ]; then
+    pass "$engine's accessibility tree has the canvas as an image named \"$label\""
+else
+    fail "$engine's accessibility tree has \"${reply:-nothing}\" as an image named \"$label\", not the canvas"
+fi
+
 # Each size: CSS width and height, device pixels per CSS pixel, a name.
 sizes=("390 844 3 phone" "844 390 3 phone-sideways" "1280 800 1 desktop" "640 480 1 exact")
 layout="(() => { const c = document.querySelector('canvas'), r = c.getBoundingClientRect(),
@@ -139,6 +160,7 @@ layout="(() => { const c = document.querySelector('canvas'), r = c.getBoundingCl
 for size in "${sizes[@]}"; do
     read -r width height scale name <<<"$size"
     ask viewport "$width" "$height" "$scale" || { fail "$name: no viewport: $reply"; continue; }
+    [ "$reply" = "$width $height" ] || echo "at $width x $height ($name) $engine gives a viewport of ${reply/ / x }"
     sleep 0.5
     ask shot "$dumps/web-$engine-$name.png"
     ask eval "$layout" || { fail "$name: $reply"; continue; }
@@ -172,8 +194,10 @@ installable="(async () => {
     const icons = (m.icons || []).map(i => ({ src: new URL(i.src, link.href).href, sizes: i.sizes }));
     for (const wanted of ['192x192', '512x512'])
         if (!icons.some(i => i.sizes === wanted)) problems.push('no icon of ' + wanted);
-    const favicons = [...document.querySelectorAll('link[rel=icon]')].map(l => ({ src: l.href, sizes: l.sizes.value }));
-    if (!favicons.length) problems.push('no favicon');
+    const links = rel => [...document.querySelectorAll('link[rel=' + rel + ']')].map(l => ({ src: l.href, sizes: l.sizes.value }));
+    const favicons = links('icon').concat(links('apple-touch-icon'));
+    if (!links('icon').length) problems.push('no favicon');
+    if (!links('apple-touch-icon').some(i => i.sizes === '180x180')) problems.push('no apple-touch-icon of 180x180');
     for (const i of icons.concat(favicons)) {
         const loaded = await size(i.src);
         if (loaded !== i.sizes) problems.push(i.src + ' is ' + loaded + ', not ' + i.sizes);
@@ -181,7 +205,7 @@ installable="(async () => {
     return problems.join('; ') || 'ok';
 })()"
 ask eval "$installable" && [ "$reply" = ok ] &&
-    pass "the manifest names the program, its start, display and colours, with icons of 192 and 512 px and a favicon" ||
+    pass "the manifest names the program, its start, display and colours, with icons of 192 and 512 px, a favicon and an iPhone's 180 px icon" ||
     fail "the page as an app: $reply"
 if [ "$engine" = chromium ]; then
     ask installability && [ "$reply" = "[]" ] && pass "Chromium finds nothing against installing the page" ||
@@ -243,9 +267,42 @@ ask eval "caches.keys().then(k => k.join(' '))"
     fail "after the new build the caches are \"$reply\" (the old one was $old_cache)"
 stop_browser
 
+# Whatever stops the module, the page says so once, in one plain line,
+# and gives "abort" as the status. Each case: the page's address under
+# stops/, and its line after "Cellgarth 2 stopped: " (an extended regular
+# expression). Each folder holds the page with a module of its own, under
+# the page's names, and no service worker.
+start_browser --no-webgl
+mkdir "$work/site/stops" && for module in missing invalid planted; do
+    mkdir "$work/site/stops/$module" && cp "$site/index.html" "$site/cellgarth2.js" "$work/site/stops/$module/"
+done
+echo "not a module" >"$work/site/stops/invalid/cellgarth2.wasm"
+cp "$planted_fault/cellgarth2.js" "$planted_fault/cellgarth2.wasm" "$work/site/stops/planted/"
+stops=("missing/ cellgarth2\.wasm did not load \(HTTP 404 .*\)"
+    "invalid/ cellgarth2\.wasm cannot be run by this browser \(CompileError: .*\)"
+    "planted/?trap RuntimeError: .*"
+    "planted/?trap-later RuntimeError: .*"
+    "planted/?throw-later a C\+\+ exception that nothing caught")
+for case in "${stops[@]}"; do
+    read -r address line <<<"$case"
+    ask open "${url}stops/$address" || { fail "$address: the page did not open: $reply"; continue; }
+    wait_until 30 program_stopped || { fail "$address: the page says nothing of the module's end"; continue; }
+    status=$reply
+    # Anything said after the first line comes within moments.
+    sleep 1
+    ask eval "document.getElementById('report').textContent.split(String.fromCharCode(10)).length"
+    lines=$reply
+    ask eval "document.getElementById('report').textContent"
+    if [ "$lines" = 1 ] && [ "$status" = abort ] && [[ $reply =~ ^"Cellgarth 2 stopped: "$line$ ]]; then
+        pass "$address: the page says once, in one line: $reply"
+    else
+        fail "$address: the page says \"$reply\" ($lines lines, status $status), not one line" \
+            "\"Cellgarth 2 stopped: $line\" and status abort"
+    fi
+done
+
 # Without WebGL SDL has no accelerated renderer: the checked call fails,
 # with the text that the same SDL gives in the same browser.
-start_browser --no-webgl
 cp -R "$sdl_text_page" "$work/site/sdl-text"
 ask open "${url}sdl-text/" || fail "the SDL text page did not open: $reply"
 wait_until 60 program_stopped || fail "the SDL text page did not end: $reply"

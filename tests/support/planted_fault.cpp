@@ -1,0 +1,33 @@
+// A module that fails as a fault in the program would, for the web test:
+// served as the page's own cellgarth2.js and cellgarth2.wasm and linked with
+// the page's options (Asyncify among them), it traps (WebAssembly's
+// unreachable) or throws a C++ exception that nothing catches, at once or
+// after giving the browser its turn, as the page's address asks:
+//   ?trap  ?trap-later  ?throw-later
+// The page must say that it stopped, once, in one line.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+int main()
+{
+    // 0 trap, 1 trap-later, 2 throw-later; -1 for anything else.
+    const int how = EM_ASM_INT({
+        const asked = location.search;
+        return asked == "?trap" ? 0 : asked == "?trap-later" ? 1 : asked == "?throw-later" ? 2 : -1;
+    });
+    if (how < 0) {
+        std::printf("planted_fault: no such fault\n");
+        return 2;
+    }
+    if (how > 0) {
+        // The browser's turn: what follows runs from a timer, as the
+        // program's frames do.
+        emscripten_sleep(100);
+    }
+    if (how == 2) {
+        throw std::runtime_error("planted");
+    }
+    __builtin_trap();
+}
