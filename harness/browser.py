@@ -20,6 +20,7 @@ standard output, "ok" with the result or "error" with the reason:
                                   the result as JSON (a string as it is)
     shot FILE                     the viewport as PNG
     installability                Chromium's reasons not to install the page
+    version                       the browser's name and version
     accessible ROLE NAME          the elements that the browser's accessibility
                                   tree gives that role and name (ARIA's), each
                                   as TAG#ID, one space apart
@@ -155,6 +156,9 @@ class Chromium:
     async def installability(self):
         return (await self.send("Page.getInstallabilityErrors"))["installabilityErrors"]
 
+    async def version(self):
+        return (await self.send("Browser.getVersion"))["product"].replace("/", " ")
+
     async def accessible(self, role, name):
         root = (await self.send("DOM.getDocument", depth=0))["root"]["nodeId"]
         found = await self.send("Accessibility.queryAXTree", nodeId=root, accessibleName=name, role=role)
@@ -204,7 +208,8 @@ class Firefox:
         port = json.load(open(server))["ws_port"]
         self.socket = await websockets.connect("ws://127.0.0.1:%d/session" % port, max_size=None,
                                                ping_interval=None)
-        await self.send("session.new", capabilities={})
+        capabilities = (await self.send("session.new", capabilities={}))["capabilities"]
+        self.product = "%s %s" % (capabilities["browserName"], capabilities["browserVersion"])
         self.context = (await self.send("browsingContext.getTree"))["contexts"][0]["context"]
 
     async def send(self, method, **params):
@@ -240,6 +245,9 @@ class Firefox:
 
     async def installability(self):
         raise RuntimeError("Firefox has no installability check")
+
+    async def version(self):
+        return self.product
 
     async def accessible(self, role, name):
         found = await self.send("browsingContext.locateNodes", context=self.context,
@@ -308,6 +316,8 @@ class WebKit:
                         "timeouts": {"script": TIMEOUT * 1000, "pageLoad": TIMEOUT * 1000}}
         session = await self.send("POST", "/session", {"capabilities": {"alwaysMatch": capabilities}})
         self.session = "/session/" + session["sessionId"]
+        # MiniBrowser gives WebKitGTK's version as its own.
+        self.product = "WebKitGTK %s" % session["capabilities"]["browserVersion"]
 
     async def viewport(self, width, height, scale):
         self.metrics = (width, height, scale)
@@ -339,6 +349,9 @@ class WebKit:
 
     async def installability(self):
         raise RuntimeError("WebKit has no installability check")
+
+    async def version(self):
+        return self.product
 
     async def accessible(self, role, name):
         # WebDriver gives an element's role and name: every element of the
@@ -387,6 +400,8 @@ async def command(browser, line):
         await browser.new_tab()
     elif verb == "installability":
         return json.dumps(await browser.installability())
+    elif verb == "version":
+        return await browser.version()
     elif verb == "accessible":
         role, _, name = rest.partition(" ")
         return " ".join(await browser.accessible(role, name))

@@ -129,6 +129,7 @@ expect_model_picture() {
 program_stopped() { ask eval "document.body.dataset.exitStatus || ''" && [ -n "$reply" ]; }
 
 start_browser
+ask version && echo "the page in $reply"
 ask viewport 640 480 1
 first=$(date +%s)
 ask open "$url" || fail "the page did not open: $reply"
