@@ -1,21 +1,24 @@
 // A module that fails as a fault in the program would, for the web test:
 // served as the page's own cellgarth2.js and cellgarth2.wasm and linked with
 // the page's options (Asyncify among them), it traps (WebAssembly's
-// unreachable) or throws a C++ exception that nothing catches, at once or
-// after giving the browser its turn, as the page's address asks:
-//   ?trap  ?trap-later  ?throw-later
+// unreachable), throws a C++ exception that nothing catches or aborts (the
+// C library's abort), at once or after giving the browser its turn, as the
+// page's address asks:
+//   ?trap  ?trap-later  ?throw-later  ?abort-later
 // The page must say that it stopped, once, in one line.
 #include <emscripten.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 int main()
 {
-    // 0 trap, 1 trap-later, 2 throw-later; -1 for anything else.
+    // 0 trap, 1 trap-later, 2 throw-later, 3 abort-later; -1 for anything else.
     const int how = EM_ASM_INT({
         const asked = location.search;
-        return asked == "?trap" ? 0 : asked == "?trap-later" ? 1 : asked == "?throw-later" ? 2 : -1;
+        return asked == "?trap" ? 0 : asked == "?trap-later" ? 1 : asked == "?throw-later" ? 2
+            : asked == "?abort-later" ? 3 : -1;
     });
     if (how < 0) {
         std::printf("planted_fault: no such fault\n");
@@ -28,6 +31,9 @@ int main()
     }
     if (how == 2) {
         throw std::runtime_error("planted");
+    }
+    if (how == 3) {
+        std::abort();
     }
     __builtin_trap();
 }

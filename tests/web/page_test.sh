@@ -22,8 +22,8 @@
 # - the canvas has the role of an image and a name for a screen reader;
 # - whatever stops the module, the page says so once, in one line: a module
 #   that does not load, one the browser cannot compile, a trap at the start
-#   and after the browser's turn, and a C++ exception nothing catches (a
-#   module made to fail, served under the page's names);
+#   and after the browser's turn, a C++ exception nothing catches, and an
+#   abort (a module made to fail, served under the page's names);
 # - without WebGL the page shows the one-line CSDL::CreateRenderer report
 #   and the program stops with status 1.
 # The screenshots at each size are kept in $CELLGARTH_DUMP_DIR for a person
@@ -283,7 +283,8 @@ stops=("missing/ cellgarth2\.wasm did not load \(HTTP 404 .*\)"
     "invalid/ cellgarth2\.wasm cannot be run by this browser \(CompileError: .*\)"
     "planted/?trap RuntimeError: .*"
     "planted/?trap-later RuntimeError: .*"
-    "planted/?throw-later a C\+\+ exception that nothing caught")
+    "planted/?throw-later a C\+\+ exception that nothing caught"
+    "planted/?abort-later the program aborted")
 for case in "${stops[@]}"; do
     read -r address line <<<"$case"
     ask open "${url}stops/$address" || { fail "$address: the page did not open: $reply"; continue; }
