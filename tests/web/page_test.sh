@@ -12,8 +12,9 @@
 #   (MiniBrowser's narrowest viewport is 447 px, at one device pixel per
 #   CSS pixel: a phone's size is as near as it comes);
 # - the page can be installed: a manifest with the name, start address,
-#   display and colours, icons of 192 and 512 px, a favicon, all loading at
-#   their stated sizes (and Chromium finds nothing against installing it);
+#   display and colours, icons of 192 and 512 px, a favicon and the 180 px
+#   icon of an iPhone's home screen, all loading at their stated sizes (and
+#   Chromium finds nothing against installing it);
 # - with the server stopped, the page opens again and the program runs to
 #   the finished picture, from the service worker's cache, which holds every
 #   file of the site under the build's version;
@@ -271,8 +272,9 @@ stop_browser
 # Whatever stops the module, the page says so once, in one plain line,
 # and gives "abort" as the status. Each case: the page's address under
 # stops/, and its line after "Cellgarth 2 stopped: " (an extended regular
-# expression). Each folder holds the page with a module of its own, under
-# the page's names, and no service worker.
+# expression; an abort has Emscripten's reason where its run-time checks
+# are in). Each folder holds the page with a module of its own, under the
+# page's names, and no service worker.
 start_browser --no-webgl
 mkdir "$work/site/stops" && for module in missing invalid planted; do
     mkdir "$work/site/stops/$module" && cp "$site/index.html" "$site/cellgarth2.js" "$work/site/stops/$module/"
@@ -284,7 +286,7 @@ stops=("missing/ cellgarth2\.wasm did not load \(HTTP 404 .*\)"
     "planted/?trap RuntimeError: .*"
     "planted/?trap-later RuntimeError: .*"
     "planted/?throw-later a C\+\+ exception that nothing caught"
-    "planted/?abort-later the program aborted")
+    "planted/?abort-later (the program aborted|native code called abort\(\))")
 for case in "${stops[@]}"; do
     read -r address line <<<"$case"
     ask open "${url}stops/$address" || { fail "$address: the page did not open: $reply"; continue; }
