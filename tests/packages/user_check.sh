@@ -4,18 +4,23 @@
 # beside this script: apt installs it with what it depends on, and the
 # installed program, its report and its man page are used as a person
 # would use them. Run as root, or as a user with sudo.
-set -euo pipefail
-cd "$(dirname "$0")"
+set -u -o pipefail
+cd "$(dirname "$0")" || exit 1
 source ./shell.sh
 begin_checks package-user
 export DEBIAN_FRONTEND=noninteractive
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 
-deb=$(ls "$PWD"/cellgarth2_*.deb)
-"${sudo[@]}" apt-get update -q >/dev/null
+# The one package beside this script; with several, which one is meant is
+# not guessed.
+debs=("$PWD"/cellgarth2_*.deb)
+[ -f "${debs[0]}" ] || die "no cellgarth2_*.deb beside $0"
+((${#debs[@]} == 1)) || die "${#debs[@]} packages beside $0 (${debs[*]##*/}): leave only the one to check"
+deb=${debs[0]}
+"${sudo[@]}" apt-get update -q >/dev/null || die "apt-get update failed"
 "${sudo[@]}" apt-get install -y -q "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; die "apt-get install $deb failed"; }
-dpkg-query -W -f='${Status}' libsdl2-2.0-0 | grep -q "ok installed" || die "SDL's runtime was not pulled in"
+dpkg-query -W -f='${Status}' libsdl2-2.0-0 | grep "ok installed" >/dev/null || die "SDL's runtime was not pulled in"
 pass "apt-get install $deb, with SDL's runtime"
 
 # An unknown video driver: the one-line report and status 1.
@@ -38,6 +43,8 @@ expect_clean_exit
 
 page=$(man -w cellgarth2) || die "man cellgarth2 finds no page"
 # man justifies its lines, so runs of spaces are squeezed before matching.
-MANWIDTH=80 man -P cat cellgarth2 2>&1 | tr -s ' ' | grep -q "coloured regions grow from random seeds" ||
-    die "man cellgarth2 shows no such page: $(man -P cat cellgarth2 2>&1 | head -5)"
+text=$(MANWIDTH=80 man -P cat cellgarth2 2>&1 | tr -s ' ') || die "man cellgarth2 failed: $text"
+grep -q "coloured regions grow from random seeds" <<<"$text" ||
+    die "man cellgarth2 shows no such page: $(head -5 <<<"$text")"
 pass "man cellgarth2 finds the page ($page)"
+finish

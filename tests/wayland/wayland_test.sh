@@ -7,7 +7,7 @@
 # show the model's finished picture (grim's capture), and a close request
 # from the compositor must end the program with status 0 and nothing printed.
 # Usage: wayland_test.sh PROGRAM SHIM MODEL_TOOL DESKTOP_ENTRY SEED_TIME
-set -u
+set -u -o pipefail
 program_path=$1
 shim=$2
 model_tool=$3

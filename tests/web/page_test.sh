@@ -24,7 +24,7 @@
 # Usage: web_test.sh chromium|firefox SITE_DIR MODEL_TOOL.js VERSION SERVICE_WORKER_SCRIPT SDL_TEXT_PAGE
 # SDL_TEXT_PAGE is the folder of the page that asks the same SDL for its
 # error text, served beside the site for the check without WebGL.
-set -u
+set -u -o pipefail
 engine=$1
 site=$(realpath "$2")
 model_tool=$(realpath "$3")

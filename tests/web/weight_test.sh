@@ -3,7 +3,7 @@
 # JavaScript of the site, each compressed with gzip -9, together at most
 # LIMIT bytes, so that what was cut out of the page does not creep back.
 # Usage: web_weight_test.sh SITE_DIR LIMIT
-set -u
+set -u -o pipefail
 site=$1
 limit=$2
 source "$(dirname "$0")/../../harness/shell.sh"

@@ -14,7 +14,7 @@
 # first program of a session, so windows would fail to open in a session
 # that a program without a display started. Wine's other settings (WINEPATH
 # for SDL2.dll) come from the caller.
-set -u
+set -u -o pipefail
 program_exe=$1
 model_exe=$2
 export WINEPREFIX=$3
