@@ -9,7 +9,7 @@
 # leave no file, shortcut or registry entry behind. Wine runs with a home
 # folder of its own, which must stay empty: nothing reaches the tester's home.
 # Installed over an earlier install in another folder, it removes that one.
-# Usage: windows_installer_test.sh SETUP.exe MODEL.exe ICON.ico PREFIX
+# Usage: installer_test.sh SETUP.exe MODEL.exe ICON.ico PREFIX
 # PREFIX is the Wine prefix for this test alone, made afresh.
 set -u -o pipefail
 setup=$(realpath "$1")
@@ -109,7 +109,7 @@ uninstall_from() {
 
 # The installed program, as a user starts it: SDL2.dll is the installed one.
 run_installed() {
-    "$here/windows_program_test.sh" "$(unix_path "$1")/cellgarth2.exe" "$model" "$prefix" "$icon" ||
+    "$here/program_test.sh" "$(unix_path "$1")/cellgarth2.exe" "$model" "$prefix" "$icon" ||
         fail "the installed program failed its test"
 }
 

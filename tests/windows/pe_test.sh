@@ -3,7 +3,7 @@
 # with ASLR at high-entropy addresses and DEP, the stack protector and
 # fortification linked in, and imports of SDL2.dll and Windows' own DLLs
 # alone (no compiler runtime DLL to ship).
-# Usage: windows_pe_test.sh PROGRAM.exe
+# Usage: pe_test.sh PROGRAM.exe
 set -u -o pipefail
 exe=$1
 objdump=x86_64-w64-mingw32-objdump
