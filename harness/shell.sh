@@ -202,7 +202,7 @@ matching_model() {
 # +0000"), its weekday right; the month's English name is looked up here, not
 # by date(1), so that no locale matters.
 changelog_date() {
-    local stamp months=(Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec) i month= day epoch
+    local LC_ALL=C stamp months=(Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec) i month= day epoch
     stamp=$(sed -n 's/^ -- .*>  //p' "$1" | head -n 1)
     if [[ ! $stamp =~ ^([A-Z][a-z]{2}),\ ([0-9]{1,2})\ ([A-Z][a-z]{2})\ ([0-9]{4})\ ([0-9]{2}:[0-9]{2}:[0-9]{2})\ ([+-][0-9]{4})$ ]]; then
         echo "$1: the latest entry's date '$stamp' is not as Debian writes it (Tue, 22 Dec 2026 08:00:00 +0000)" >&2

@@ -18,10 +18,10 @@ inline bool SkipsForbidden()
 // Skips the test, saying which tool it lacks, when path is empty; fails it
 // instead where no skip is allowed. A macro, since both must return from the
 // test's own function.
-#define SKIP_WITHOUT_TOOL(path, name)                                                                  \
-    do {                                                                                               \
-        if (*(path) == '\0') {                                                                         \
-            if (SkipsForbidden()) FAIL() << "no " name ", and CELLGARTH_NO_SKIPS=1 allows no skip";    \
-            GTEST_SKIP() << "skipped: no " name;                                                       \
-        }                                                                                              \
+#define SKIP_WITHOUT_TOOL(path, name)                                                                                  \
+    do {                                                                                                               \
+        if (*(path) == '\0') {                                                                                         \
+            if (SkipsForbidden()) FAIL() << "no " name ", and CELLGARTH_NO_SKIPS=1 allows no skip";                    \
+            GTEST_SKIP() << "skipped: no " name;                                                                       \
+        }                                                                                                              \
     } while (false)
