@@ -34,7 +34,7 @@
 # SDL_TEXT_PAGE is the folder of the page that asks the same SDL for its
 # error text, served beside the site for the check without WebGL;
 # PLANTED_FAULT the folder of the failing module, cellgarth2.js and .wasm.
-set -u
+set -u -o pipefail
 engine=$1
 site=$(realpath "$2")
 model_tool=$(realpath "$3")
@@ -44,6 +44,11 @@ sdl_text_page=$(realpath "$6")
 planted_fault=$(realpath "$7")
 driver=$(realpath "$(dirname "$0")/../../harness/browser.py")
 source "$(dirname "$0")/../../harness/shell.sh"
+case $engine in
+chromium) needs chromium python3 node convert compare ;;
+firefox) needs firefox-esr Xvfb python3 node convert compare ;;
+webkit) needs WebKitWebDriver Xvfb python3 node convert compare ;;
+esac
 begin_checks "web-$engine"
 dumps=${CELLGARTH_DUMP_DIR:-$harness_tmp}
 mkdir -p "$dumps"
