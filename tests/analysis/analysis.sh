@@ -37,8 +37,15 @@ tidy)
     echo "clang-tidy: ${#compiled[@]} units checked, no finding"
     ;;
 cppcheck)
+    # Newer cppcheck (Debian 13's 2.17) follows only some of a function's
+    # branches unless told to follow them all, and reports that it stopped
+    # short (normalCheckLevelMaxBranches), which --error-exitcode counts as a
+    # finding. It is told to follow them all; older ones (Debian 12's 2.10)
+    # have no such option.
+    depth=()
+    [[ $(cppcheck --help) == *--check-level=* ]] && depth=(--check-level=exhaustive)
     cppcheck --project="$build/compile_commands.json" --file-filter="$source/*" --library=googletest \
-        --library=sdl --enable=warning,performance,portability --inline-suppr \
+        --library=sdl --enable=warning,performance,portability --inline-suppr "${depth[@]}" \
         --suppress=missingIncludeSystem --error-exitcode=1 -j "$jobs" >"$build/cppcheck.log" 2>&1 ||
         { cat "$build/cppcheck.log" >&2; die "cppcheck found faults"; }
     checked=$(grep '^Checking ' "$build/cppcheck.log" | awk '{ print $2 }' | sort -u | wc -l)
