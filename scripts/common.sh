@@ -21,6 +21,22 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev "${HEADLESS_PACKAGES[@
     x11-utils valgrind clang clang-tidy clang-format cppcheck desktop-file-utils appstream dpkg-dev file
     lintian man-db devscripts sway grim libegl1 libegl-mesa0 python3)
 
+# Sets WESTON_PACKAGES to weston and the headers of its libweston
+# (libweston-N-dev, N weston's major version), for the Wayland test's run
+# under weston, where it is used: where the installed SDL is 2.30 or later.
+# Older SDL (Debian 12's 2.26) crashes on weston's headless backend, which
+# has no seat, so the test skips weston there and nothing is added.
+weston_packages() {
+    local sdl major minor weston
+    WESTON_PACKAGES=()
+    sdl=$(dpkg-query -W -f='${Version}' libsdl2-dev 2>/dev/null) || return 0
+    IFS=.+- read -r major minor _ <<<"$sdl"
+    ((major > 2 || (major == 2 && minor >= 30))) || return 0
+    weston=$(apt-cache show --no-all-versions weston 2>/dev/null | sed -n 's/^Version: \([0-9]*\)\..*/\1/p')
+    [ -n "$weston" ] || { echo "SDL $sdl runs under weston, but apt has no weston to install" >&2; return 1; }
+    WESTON_PACKAGES=(weston "libweston-$weston-dev" pkgconf)
+}
+
 # What building for the web needs: Debian's Emscripten, and CMake to drive it;
 # ImageMagick scales the web app's icons; GoogleTest's source for the tests
 # that run under Node.js.

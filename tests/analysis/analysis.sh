@@ -11,7 +11,7 @@ source "$(dirname "$0")/../../harness/shell.sh"
 export LC_ALL=C.UTF-8
 
 mapfile -d '' sources < <(find "$source/src" "$source/harness" "$source/tests" "$source/bench" -type f \
-    \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
+    \( -name '*.cpp' -o -name '*.c' -o -name '*.h' \) -print0 | sort -z)
 mapfile -d '' units < <(printf '%s\0' "${sources[@]}" | grep -z '\.cpp$' || true)
 ((${#sources[@]})) || die "no source files under $source"
 [ -s "$build/compile_commands.json" ] || die "no $build/compile_commands.json"
