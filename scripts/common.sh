@@ -62,11 +62,12 @@ ensure_packages() {
     as_root apt-get update -q || exit 1
     # Another apt at work (unattended upgrades, or a second install sharing
     # the package cache) holds its locks for a while: dpkg's lock is waited
-    # for, the cache's is tried again.
+    # for, the cache's is tried again. apt speaks the C locale here, so that
+    # its message about the lock reads the same in any language.
     local attempt log
     log=$(mktemp) || exit 1
     for attempt in $(seq 30); do
-        DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -q --no-install-recommends \
+        DEBIAN_FRONTEND=noninteractive as_root env LC_ALL=C apt-get install -y -q --no-install-recommends \
             -o DPkg::Lock::Timeout=300 "${missing[@]}" 2>&1 | tee "$log"
         [ "${PIPESTATUS[0]}" -eq 0 ] && { rm -f "$log"; return 0; }
         grep -q "Could not get lock" "$log" || break
