@@ -90,11 +90,27 @@ as_root() {
     fi
 }
 
+# Every script installs what its tests need before it runs them, so a test
+# skipped here would be one that never ran, unseen: CELLGARTH_NO_SKIPS=1
+# makes a missing tool fail its test, and workflow fails when ctest reports
+# any test skipped.
+export CELLGARTH_NO_SKIPS=1
+
 # Configures, builds and (where the preset has tests) tests one build of
 # CMakePresets.json, using every core; further arguments (--fresh) go to
-# cmake --workflow.
+# cmake --workflow. Its standard output, where ctest lists what it
+# skipped, is kept in build/workflow-PRESET.log.
 workflow() {
-    CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) CTEST_PARALLEL_LEVEL=$(nproc) cmake --workflow --preset "$1" "${@:2}"
+    local log="build/workflow-$1.log" status
+    mkdir -p build || return 1
+    CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) CTEST_PARALLEL_LEVEL=$(nproc) cmake --workflow --preset "$1" "${@:2}" |
+        tee "$log"
+    status=${PIPESTATUS[0]}
+    if grep -q "^The following tests did not run:" "$log"; then
+        echo "FAIL: $1: ctest skipped the tests listed above; every tool is installed here, so none may be skipped" >&2
+        status=1
+    fi
+    return "$status"
 }
 
 # Adds arm64 to dpkg's architectures, where it is missing, so that SDL and

@@ -8,6 +8,11 @@ kind=$1
 source=$(cd "$2" && pwd) || exit 1
 build=$(cd "$3" && pwd) || exit 1
 source "$(dirname "$0")/../../harness/shell.sh"
+case $kind in
+format) needs clang-format ;;
+tidy) needs clang-tidy ;;
+cppcheck) needs cppcheck ;;
+esac
 export LC_ALL=C.UTF-8
 
 mapfile -d '' sources < <(find "$source/src" "$source/harness" "$source/tests" "$source/bench" -type f \

@@ -11,6 +11,16 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../harness/shell.sh"
+case $1 in
+install) needs desktop-file-validate ;;
+metadata) needs man appstreamcli desktop-file-validate ;;
+make-package) needs dpkg-deb dpkg-shlibdeps file ;;
+package-files) needs dpkg-deb desktop-file-validate ;;
+package-times) needs dpkg-deb dpkg-shlibdeps file ar ;;
+lintian) needs lintian ;;
+hardening) needs hardening-check dpkg-deb ;;
+headless) needs Xvfb import identify convert ;;
+esac
 begin_checks "desktop-$1"
 
 app_id=org.cellgarth.Cellgarth2
@@ -120,8 +130,8 @@ package-files)
     check_runs "$work/root/usr/bin/cellgarth2"
     ;;
 package-times)
-    latest=$(sed -n 's/^ -- .*>  //p' "$here/../../data/debian/changelog" | head -n 1)
-    check_times "$(the_package "$2")" "${SOURCE_DATE_EPOCH:-$(date -d "$latest" +%s)}"
+    read -r changelog_epoch _ < <(changelog_date "$here/../../data/debian/changelog") || die "no changelog date"
+    check_times "$(the_package "$2")" "${SOURCE_DATE_EPOCH:-$changelog_epoch}"
     # A builder's own SOURCE_DATE_EPOCH wins.
     SOURCE_DATE_EPOCH=1000000000 cpack --config "$2/CPackConfig.cmake" -B "$work/own" >"$work/cpack.log" 2>&1 ||
         { cat "$work/cpack.log"; die "cpack failed"; }

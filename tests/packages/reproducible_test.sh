@@ -16,6 +16,10 @@ workflow=$2
 read -ra patterns <<<"$3"
 shift 3
 source "$(dirname "$0")/../../harness/shell.sh"
+case $workflow in
+package) needs dpkg-deb dpkg-shlibdeps file ;;
+windows-package) needs makensis unzip ;;
+esac
 scratch reproducible
 
 # A copy of the project's files, without its builds.

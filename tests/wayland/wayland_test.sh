@@ -24,6 +24,7 @@ seed_time=$5
 sdl_version=$6
 weston_module=${7:-}
 source "$(dirname "$0")/../../harness/shell.sh"
+needs sway swaymsg grim python3 cmp
 begin_checks wayland
 
 # The compositor's user owns its runtime directory; a tiling compositor
@@ -73,7 +74,7 @@ for node in nodes(json.load(sys.stdin)):
 # finish in seconds.
 preload_shim "$shim"
 start_program() {
-    env -u DISPLAY "${preload[@]}" SDL_VIDEODRIVER=wayland SHIM_TIME="$seed_time" \
+    env -u DISPLAY "${preload[@]}" SDL_VIDEODRIVER=wayland SHIM_SEED_TIME="$seed_time" \
         SHIM_DELAY_MS=1 "$program_path" >"$work/out" 2>"$work/err" &
     program=$!
 }

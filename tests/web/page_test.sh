@@ -33,6 +33,10 @@ worker_script=$(realpath "$5")
 sdl_text_page=$(realpath "$6")
 driver=$(realpath "$(dirname "$0")/../../harness/browser.py")
 source "$(dirname "$0")/../../harness/shell.sh"
+case $engine in
+chromium) needs chromium python3 node convert compare ;;
+firefox) needs firefox-esr Xvfb python3 node convert compare ;;
+esac
 begin_checks "web-$engine"
 dumps=${CELLGARTH_DUMP_DIR:-$harness_tmp}
 mkdir -p "$dumps"

@@ -22,6 +22,7 @@ icon=${4:-}
 here=$(dirname "$0")
 wine=/usr/lib/wine/wine64
 source "$here/../../harness/shell.sh"
+needs "$wine" Xvfb xwininfo convert compare icotool python3
 begin_checks windows-program
 # Ends the session with this run's display, after the program and the display.
 at_exit '/usr/lib/wine/wineserver -k 2>/dev/null'

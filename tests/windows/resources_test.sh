@@ -11,6 +11,7 @@ exe=$1
 icon=$2
 version=$3
 source "$(dirname "$0")/../../harness/shell.sh"
+needs x86_64-w64-mingw32-windres wrestool icotool
 begin_checks windows-resources
 
 resources=$(x86_64-w64-mingw32-windres -J coff -O rc -i "$exe") || die "windres cannot read the resources of $exe"
