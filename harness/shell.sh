@@ -4,7 +4,9 @@
 #   scratch NAME        makes $work, a folder of this run's own under $TMPDIR
 #                       (/tmp where unset), and sets the traps that, however
 #                       the script ends, stop what it started ($program and
-#                       every process given to stop_at_exit), run the
+#                       every process given to stop_at_exit get SIGTERM;
+#                       whatever of those and of the script's background
+#                       jobs still runs 10 s later, SIGKILL), run the
 #                       commands given to at_exit and remove the folder
 #   begin_checks NAME   scratch NAME, for a test: tools' output is read in
 #                       the C locale, and checks are counted
@@ -26,9 +28,13 @@
 # A run killed where it cannot clean up (ctest's timeout sends SIGKILL)
 # leaves its folder behind; the folder's lock goes with the process, and the
 # next scratch removes every such folder of the user's that is unlocked.
+#
+# The scripts that source it run with `set -u -o pipefail`; docs/testing.md
+# ("Shell scripts") says why, and what that asks of them.
 
 harness_tmp=${TMPDIR:-/tmp}
 harness_pids=()
+harness_grace=10
 harness_hooks=()
 failures=0
 
@@ -86,11 +92,33 @@ end_scratch() {
     for pid in ${program:-} "${harness_pids[@]}"; do
         kill -TERM "$pid" 2>/dev/null
     done
+    # Whatever is still running after $harness_grace seconds (a child that
+    # ignores SIGTERM, or one of the script's own background jobs) is
+    # killed, so that it cannot hold the script until ctest's timeout.
+    local pids deadline=$((SECONDS + harness_grace))
+    pids=(${program:-} "${harness_pids[@]}" $(jobs -p))
+    while harness_running "${pids[@]}" && ((SECONDS < deadline)); do
+        sleep 0.1
+    done
+    for pid in "${pids[@]}"; do
+        harness_running "$pid" && kill -KILL "$pid" 2>/dev/null
+    done
     wait 2>/dev/null
     for hook in "${harness_hooks[@]}"; do
         eval "$hook"
     done
     rm -rf "$work"
+}
+
+# Whether any of the processes given still runs; one that has ended but is
+# not yet waited for (a zombie) does not.
+harness_running() {
+    local pid stat
+    for pid; do
+        read -r stat 2>/dev/null <"/proc/$pid/stat" || continue
+        [[ ${stat##*) } == Z* ]] || return 0
+    done
+    return 1
 }
 
 begin_checks() {

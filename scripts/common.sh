@@ -55,7 +55,7 @@ web_environment() {
 ensure_packages() {
     local missing=() package
     for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing+=("$package")
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep "ok installed" >/dev/null || missing+=("$package")
     done
     ((${#missing[@]})) || return 0
     echo "Installing: ${missing[*]}"
@@ -116,7 +116,7 @@ workflow() {
 # Adds arm64 to dpkg's architectures, where it is missing, so that SDL and
 # GoogleTest for arm64 can be installed through multiarch.
 enable_arm64() {
-    dpkg --print-foreign-architectures | grep -qx arm64 && return 0
+    dpkg --print-foreign-architectures | grep -x arm64 >/dev/null && return 0
     echo "Adding arm64 to dpkg's architectures"
     as_root dpkg --add-architecture arm64 || exit 1
     as_root apt-get update -q || exit 1
@@ -135,7 +135,7 @@ debian_source() {
     version=$(dpkg-query -W -f='${source:Version}' "$installed:$(dpkg --print-architecture)")
     unpacked="$PWD/build/$3-source/$version"
     if [ ! -e "$unpacked/.unpacked" ]; then
-        if ! apt-cache showsrc "$package" 2>/dev/null | grep -qx "Version: $version"; then
+        if ! apt-cache showsrc "$package" 2>/dev/null | grep -x "Version: $version" >/dev/null; then
             add_source_index || return 1
         fi
         rm -rf "$unpacked" && mkdir -p "$unpacked" || return 1

@@ -10,7 +10,7 @@
 #                    are separated by spaces
 #   SHARED_DIR      a folder under build/ that both copies take from
 #                   SOURCE_DIR as it is, such as a prebuilt SDL
-set -u
+set -u -o pipefail
 source_dir=$(realpath "$1")
 workflow=$2
 read -ra patterns <<<"$3"

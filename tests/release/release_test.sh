@@ -15,7 +15,7 @@
 #       time, with another umask, time zone and locale and another
 #       SOURCE_DATE_EPOCH in the environment, has the same SHA256SUMS; SDL for
 #       Windows and the web, built before, is taken from RELEASE_DIR's checkout
-set -u
+set -u -o pipefail
 source "$(dirname "$0")/../../harness/shell.sh"
 begin_checks "release-${1:-}"
 export TZ=UTC
@@ -132,7 +132,7 @@ $(diff <(echo "$listed") <(echo "$present"))"
     web="$release/cellgarth2-$version-web.tar.gz"
     check_tarball "$web" "cellgarth2-$version-web" "$epoch" data
     for file in index.html cellgarth2.js cellgarth2.wasm; do
-        tar -tzf "$web" | grep -qx "cellgarth2-$version-web/$file" || fail "$web has no $file"
+        tar -tzf "$web" | grep -x "cellgarth2-$version-web/$file" >/dev/null || fail "$web has no $file"
     done
     # Where the release was made of a clean checkout, the source tarball holds
     # exactly the commit's tracked files.

@@ -5,7 +5,7 @@
 # the man page's header. This checks that all of them name VERSION and that
 # the three dates agree.
 # Usage: version_test.sh SOURCE_DIR VERSION
-set -u
+set -u -o pipefail
 source_dir=$1
 version=$2
 changelog=$source_dir/data/debian/changelog

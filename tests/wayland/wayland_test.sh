@@ -15,7 +15,7 @@
 # (weston_close.c) through which weston is asked to close the window; the
 # build makes it where SDL is 2.30 or later.
 # Usage: wayland_test.sh PROGRAM SHIM MODEL_TOOL DESKTOP_ENTRY SEED_TIME SDL_VERSION [WESTON_MODULE]
-set -u
+set -u -o pipefail
 program_path=$1
 shim=$2
 model_tool=$3
@@ -161,7 +161,8 @@ weston_view() {
         }
         found && /^[ \t]*position:/ {
             sub(/->/, " "); gsub(/[^0-9-]+/, " "); split($0, p, " ")
-            print app_id, p[3] - p[1], p[4] - p[2], p[1], p[2]; exit
+            if (!printed) print app_id, p[3] - p[1], p[4] - p[2], p[1], p[2]
+            printed = 1
         }'
 }
 start_program

@@ -21,10 +21,10 @@
 #   and the program stops with status 1.
 # The screenshots at each size are kept in $CELLGARTH_DUMP_DIR for a person
 # to look at.
-# Usage: web_test.sh chromium|firefox SITE_DIR MODEL_TOOL.js VERSION SERVICE_WORKER_SCRIPT SDL_TEXT_PAGE
+# Usage: page_test.sh chromium|firefox SITE_DIR MODEL_TOOL.js VERSION SERVICE_WORKER_SCRIPT SDL_TEXT_PAGE
 # SDL_TEXT_PAGE is the folder of the page that asks the same SDL for its
 # error text, served beside the site for the check without WebGL.
-set -u
+set -u -o pipefail
 engine=$1
 site=$(realpath "$2")
 model_tool=$(realpath "$3")

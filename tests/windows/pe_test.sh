@@ -3,8 +3,8 @@
 # with ASLR at high-entropy addresses and DEP, the stack protector and
 # fortification linked in, and imports of SDL2.dll and Windows' own DLLs
 # alone (no compiler runtime DLL to ship).
-# Usage: windows_pe_test.sh PROGRAM.exe
-set -u
+# Usage: pe_test.sh PROGRAM.exe
+set -u -o pipefail
 exe=$1
 objdump=x86_64-w64-mingw32-objdump
 source "$(dirname "$0")/../../harness/shell.sh"

@@ -5,8 +5,8 @@
 # the version, the copyright and the original file name; and it holds
 # exactly one manifest, which asks for no more than the user's rights,
 # names Windows 7 to 11 and declares no DPI awareness.
-# Usage: windows_resources_test.sh PROGRAM.exe ICON.ico VERSION
-set -u
+# Usage: resources_test.sh PROGRAM.exe ICON.ico VERSION
+set -u -o pipefail
 exe=$1
 icon=$2
 version=$3
