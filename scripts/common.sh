@@ -5,6 +5,20 @@
 cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
 source harness/shell.sh
 
+# CMake cannot build in a folder whose path holds a double quote, a
+# semicolon (it separates CMake's lists), a backslash, or, for the files it
+# makes in the build tree, a number sign, < or >; it says so only in errors
+# about its own files. The scripts say it first, before anything is
+# installed. Every other character a folder name may hold works.
+for character in '"' ';' '\' '#' '<' '>'; do
+    if [[ $PWD == *"$character"* ]]; then
+        echo "The checkout's path holds the character $character, which CMake cannot build in: $PWD" >&2
+        echo "Move the checkout, or rename the folder, to a path without any of: \" ; \\ # < >" >&2
+        exit 1
+    fi
+done
+unset character
+
 # What building and running the program needs. Mesa's software OpenGL gives
 # SDL an accelerated renderer on machines without a GPU.
 RUN_PACKAGES=(cmake make g++ libsdl2-dev libgl1-mesa-dri)
@@ -157,8 +171,9 @@ build_once() {
 #
 # SDL ships inside the Windows zip and the web page, so it is built to be the
 # same bytes wherever and whenever: its source and build paths, which its
-# assertions name, are mapped to relative ones (quoted within the flags, for
-# a checkout whose path has spaces), and SDL2.dll carries no link time.
+# assertions name, are mapped to relative ones (quoted within the flags, which
+# the build tool hands to the shell as they are, for a checkout whose path
+# has spaces or a dollar sign), and SDL2.dll carries no link time.
 # install/.built says how SDL was built, with the hash of its options file
 # where there is one; one built otherwise is built again.
 build_sdl() {
@@ -177,9 +192,19 @@ build_sdl() {
     fi
     [ -e "$root/install/.built" ] && echo "SDL for $platform in $root was built otherwise; building it again"
     debian_source libsdl2 libsdl2-dev sdl || return 1
-    local maps="\"-ffile-prefix-map=$DEBIAN_SOURCE=$(basename "$DEBIAN_SOURCE")\" \"-ffile-prefix-map=$root/build=build\""
+    local maps
+    maps="$(shell_quoted "-ffile-prefix-map=$DEBIAN_SOURCE=$(basename "$DEBIAN_SOURCE")") $(shell_quoted "-ffile-prefix-map=$root/build=build")"
     build_once "$root" "$DEBIAN_SOURCE" "${configure[@]}" -DCMAKE_C_FLAGS="$maps" -DSDL_TEST=OFF || return 1
     echo "$how" >"$root/install/.built"
+}
+
+# $1 in double quotes, as the shell reads it back: a backslash, a dollar
+# sign or a backquote in it is escaped.
+shell_quoted() {
+    local text=${1//\\/\\\\}
+    text=${text//\$/\\\$}
+    text=${text//\`/\\\`}
+    printf '"%s"' "$text"
 }
 
 # The benchmark scripts: each runs two builds in turn, round after round,
