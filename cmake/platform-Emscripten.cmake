@@ -7,17 +7,6 @@
 # WebAssembly's own sandbox keeps code and stack apart from the data the
 # program can write), and the x86-64 kernel choice (there is no x86).
 
-# Emscripten's toolchain file has CMake pass the include folders, objects
-# and libraries in response files, which CMake quotes as for the shell and
-# emcc reads otherwise: a dollar sign in the checkout's path reached the
-# compiler as \$. Here the command line is long enough, and the shell reads
-# back what CMake quoted.
-foreach(language C CXX)
-  foreach(kind INCLUDES OBJECTS LIBRARIES)
-    set(CMAKE_${language}_USE_RESPONSE_FILE_FOR_${kind} 0)
-  endforeach()
-endforeach()
-
 option(CELLGARTH_WEB_ASSERTIONS "Link the page with Emscripten's run-time checks (-sASSERTIONS=1), Asyncify's included"
        OFF)
 
