@@ -19,6 +19,18 @@ for character in '"' ';' '\' '#' '<' '>'; do
 done
 unset character
 
+# Stops, naming the character, where the checkout's path holds one that
+# Wine cannot take: it cannot load Windows' own libraries from a prefix, nor
+# start a program, whose path holds an asterisk, which no Windows file name
+# may hold.
+wine_takes_the_path() {
+    if [[ $PWD == *'*'* ]]; then
+        echo "The checkout's path holds the character *, in which Wine can run no program: $PWD" >&2
+        echo "Move the checkout, or rename the folder, to a path without it for the Windows build's tests." >&2
+        exit 1
+    fi
+}
+
 # What building and running the program needs. Mesa's software OpenGL gives
 # SDL an accelerated renderer on machines without a GPU.
 RUN_PACKAGES=(cmake make g++ libsdl2-dev libgl1-mesa-dri)
