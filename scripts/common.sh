@@ -10,14 +10,16 @@ source harness/shell.sh
 # makes in the build tree, a number sign, < or >; it says so only in errors
 # about its own files. The scripts say it first, before anything is
 # installed. Every other character a folder name may hold works.
+refused=
 for character in '"' ';' '\' '#' '<' '>'; do
-    if [[ $PWD == *"$character"* ]]; then
-        echo "The checkout's path holds the character $character, which CMake cannot build in: $PWD" >&2
-        echo "Move the checkout, or rename the folder, to a path without any of: \" ; \\ # < >" >&2
-        exit 1
-    fi
+    [[ $PWD == *"$character"* ]] && refused+=" $character"
 done
-unset character
+if [ -n "$refused" ]; then
+    echo "The checkout's path holds${refused}, which CMake cannot build in: $PWD" >&2
+    echo "Move the checkout, or rename the folder, to a path without any of: \" ; \\ # < >" >&2
+    exit 1
+fi
+unset character refused
 
 # Stops, naming the character, where the checkout's path holds one that
 # Wine cannot take: it cannot load Windows' own libraries from a prefix, nor
