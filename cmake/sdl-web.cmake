@@ -1,8 +1,9 @@
 # SDL for the web, as scripts/common.sh builds it (cmake -C this file): a
 # static library with only what the program uses, built for size. The
 # program opens one window with an accelerated renderer (WebGL through
-# OpenGL ES 2), streams one texture, polls events and sleeps; everything
-# else SDL offers is left out, so that the page carries none of it.
+# OpenGL ES 2), uploads its picture into one static texture each frame,
+# polls events and sleeps; everything else SDL offers is left out, so that
+# the page carries none of it.
 # A change here rebuilds build/sdl-web on the next run.
 
 set(SDL_SHARED OFF CACHE BOOL "")

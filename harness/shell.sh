@@ -4,7 +4,9 @@
 #   scratch NAME        makes $work, a folder of this run's own under $TMPDIR
 #                       (/tmp where unset), and sets the traps that, however
 #                       the script ends, stop what it started ($program and
-#                       every process given to stop_at_exit), run the
+#                       every process given to stop_at_exit get SIGTERM;
+#                       whatever of those and of the script's background
+#                       jobs still runs 10 s later, SIGKILL), run the
 #                       commands given to at_exit and remove the folder
 #   scratch_elsewhere BASE NAME     one more such folder, under BASE, for a
 #                       run that needs one at another path; in $folder
@@ -13,6 +15,12 @@
 #   pass / fail TEXT    one line each; fail counts and goes on
 #   die TEXT            one FAIL line, and the script ends at once
 #   finish              ends a test: status 1 when any check failed
+#   needs TOOL...       skips the test (status 77, which ctest counts as
+#                       skipped) when a tool is not on PATH, naming it;
+#                       under CELLGARTH_NO_SKIPS=1 the test fails instead
+#   skip_for_want_of TEXT  the same, for what TEXT names
+#   changelog_date FILE the latest entry's date: "EPOCH YYYY-MM-DD"
+#   pe_time_stamp FILE  the time stamp in a Windows program's COFF header
 #   wait_until SECONDS COMMAND...   polls COMMAND every 0.1 s until it succeeds
 #   start_xvfb LOG      a virtual X server on a free display; exports DISPLAY
 #   serve_directory DIR a static web server on a free port; sets $url, $http_pid
@@ -24,9 +32,13 @@
 # A run killed where it cannot clean up (ctest's timeout sends SIGKILL)
 # leaves its folder behind; the folder's lock goes with the process, and the
 # next scratch removes every such folder of the user's that is unlocked.
+#
+# The scripts that source it run with `set -u -o pipefail`; docs/testing.md
+# ("Shell scripts") says why, and what that asks of them.
 
 harness_tmp=${TMPDIR:-/tmp}
 harness_pids=()
+harness_grace=10
 harness_hooks=()
 harness_folders=()
 failures=0
@@ -41,6 +53,21 @@ die() {
     exit 1
 }
 finish() { exit $((failures > 0)); }
+
+# scripts/test and CI install every tool, so there a skip would hide a test
+# that never ran: CELLGARTH_NO_SKIPS=1 turns it into a failure.
+skip_for_want_of() {
+    [ "${CELLGARTH_NO_SKIPS:-}" != 1 ] || die "no $1, and CELLGARTH_NO_SKIPS=1 allows no skip"
+    echo "skipped: no $1"
+    exit 77
+}
+needs() {
+    local tool missing=()
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+    done
+    ((${#missing[@]} == 0)) || skip_for_want_of "$(printf '%s, ' "${missing[@]}" | sed 's/, $//')"
+}
 
 stop_at_exit() { harness_pids+=("$@"); }
 at_exit() { harness_hooks+=("$*"); }
@@ -81,11 +108,33 @@ end_scratch() {
     for pid in ${program:-} "${harness_pids[@]}"; do
         kill -TERM "$pid" 2>/dev/null
     done
+    # Whatever is still running after $harness_grace seconds (a child that
+    # ignores SIGTERM, or one of the script's own background jobs) is
+    # killed, so that it cannot hold the script until ctest's timeout.
+    local pids deadline=$((SECONDS + harness_grace))
+    pids=(${program:-} "${harness_pids[@]}" $(jobs -p))
+    while harness_running "${pids[@]}" && ((SECONDS < deadline)); do
+        sleep 0.1
+    done
+    for pid in "${pids[@]}"; do
+        harness_running "$pid" && kill -KILL "$pid" 2>/dev/null
+    done
     wait 2>/dev/null
     for hook in "${harness_hooks[@]}"; do
         eval "$hook"
     done
     rm -rf "${harness_folders[@]}"
+}
+
+# Whether any of the processes given still runs; one that has ended but is
+# not yet waited for (a zombie) does not.
+harness_running() {
+    local pid stat
+    for pid; do
+        read -r stat 2>/dev/null <"/proc/$pid/stat" || continue
+        [[ ${stat##*) } == Z* ]] || return 0
+    done
+    return 1
 }
 
 begin_checks() {
@@ -216,4 +265,40 @@ matching_model() {
     for model in "$2"/finished-*.ppm; do
         [ "$(compare -metric AE "$model" "$1" null: 2>&1)" = 0 ] && { echo "$model"; return; }
     done
+}
+
+# The date of a Debian changelog's latest entry, the one date the builds, the
+# packages, the release and their tests take from it: printed as seconds
+# since the epoch and as the day it names in its own offset. The trailer must
+# be as Debian writes it (" -- Name <address>  Tue, 22 Dec 2026 08:00:00
+# +0000"), its weekday right; the month's English name is looked up here, not
+# by date(1), so that no locale matters.
+changelog_date() {
+    local LC_ALL=C stamp months=(Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec) i month= day epoch
+    stamp=$(sed -n 's/^ -- .*>  //p' "$1" | head -n 1)
+    if [[ ! $stamp =~ ^([A-Z][a-z]{2}),\ ([0-9]{1,2})\ ([A-Z][a-z]{2})\ ([0-9]{4})\ ([0-9]{2}:[0-9]{2}:[0-9]{2})\ ([+-][0-9]{4})$ ]]; then
+        echo "$1: the latest entry's date '$stamp' is not as Debian writes it (Tue, 22 Dec 2026 08:00:00 +0000)" >&2
+        return 1
+    fi
+    for i in "${!months[@]}"; do
+        [ "${months[$i]}" = "${BASH_REMATCH[3]}" ] && month=$((i + 1))
+    done
+    [ -n "$month" ] || { echo "$1: '${BASH_REMATCH[3]}' is not a month's name in '$stamp'" >&2; return 1; }
+    day=$(printf '%s-%02d-%02d' "${BASH_REMATCH[4]}" "$month" $((10#${BASH_REMATCH[2]})))
+    if [ "$(LC_ALL=C TZ=UTC date -u -d "$day" +%a 2>/dev/null)" != "${BASH_REMATCH[1]}" ]; then
+        echo "$1: $day is no ${BASH_REMATCH[1]}, or no day at all ('$stamp')" >&2
+        return 1
+    fi
+    epoch=$(LC_ALL=C date -u -d "$day ${BASH_REMATCH[5]} ${BASH_REMATCH[6]}" +%s) || return 1
+    echo "$epoch $day"
+}
+
+# The TimeDateStamp of a Windows program or DLL, as the number it is: the
+# COFF header follows the "PE\0\0" signature at the offset held at 0x3c, and
+# its time stamp is 4 bytes into it. The builds link without one, so it is 0.
+pe_time_stamp() {
+    local signature stamp
+    signature=$(od -An -t u4 -j 60 -N 4 "$1") && [ -n "$signature" ] || return 1
+    stamp=$(od -An -t u4 -j $((signature + 8)) -N 4 "$1") && [ -n "$stamp" ] || return 1
+    echo $((stamp))
 }

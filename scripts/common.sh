@@ -67,7 +67,7 @@ web_environment() {
 ensure_packages() {
     local missing=() package
     for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing+=("$package")
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep "ok installed" >/dev/null || missing+=("$package")
     done
     ((${#missing[@]})) || return 0
     echo "Installing: ${missing[*]}"
@@ -101,17 +101,33 @@ as_root() {
     fi
 }
 
+# Every script installs what its tests need before it runs them, so a test
+# skipped here would be one that never ran, unseen: CELLGARTH_NO_SKIPS=1
+# makes a missing tool fail its test, and workflow fails when ctest reports
+# any test skipped.
+export CELLGARTH_NO_SKIPS=1
+
 # Configures, builds and (where the preset has tests) tests one build of
 # CMakePresets.json, using every core; further arguments (--fresh) go to
-# cmake --workflow.
+# cmake --workflow. Its standard output, where ctest lists what it
+# skipped, is kept in build/workflow-PRESET.log.
 workflow() {
-    CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) CTEST_PARALLEL_LEVEL=$(nproc) cmake --workflow --preset "$1" "${@:2}"
+    local log="build/workflow-$1.log" status
+    mkdir -p build || return 1
+    CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) CTEST_PARALLEL_LEVEL=$(nproc) cmake --workflow --preset "$1" "${@:2}" |
+        tee "$log"
+    status=${PIPESTATUS[0]}
+    if grep -q "^The following tests did not run:" "$log"; then
+        echo "FAIL: $1: ctest skipped the tests listed above; every tool is installed here, so none may be skipped" >&2
+        status=1
+    fi
+    return "$status"
 }
 
 # Adds arm64 to dpkg's architectures, where it is missing, so that SDL and
 # GoogleTest for arm64 can be installed through multiarch.
 enable_arm64() {
-    dpkg --print-foreign-architectures | grep -qx arm64 && return 0
+    dpkg --print-foreign-architectures | grep -x arm64 >/dev/null && return 0
     echo "Adding arm64 to dpkg's architectures"
     as_root dpkg --add-architecture arm64 || exit 1
     as_root apt-get update -q || exit 1
@@ -130,7 +146,7 @@ debian_source() {
     version=$(dpkg-query -W -f='${source:Version}' "$installed:$(dpkg --print-architecture)")
     unpacked="$PWD/build/$3-source/$version"
     if [ ! -e "$unpacked/.unpacked" ]; then
-        if ! apt-cache showsrc "$package" 2>/dev/null | grep -qx "Version: $version"; then
+        if ! apt-cache showsrc "$package" 2>/dev/null | grep -x "Version: $version" >/dev/null; then
             add_source_index || return 1
         fi
         rm -rf "$unpacked" && mkdir -p "$unpacked" || return 1

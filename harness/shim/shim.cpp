@@ -4,7 +4,9 @@
 //   SHIM_FAIL=new[]        the pixel buffer's allocation (a nothrow new[] of
 //                          a megabyte or more) finds no memory;
 //   SHIM_FAIL_RESULT=<n>   the status a failing int function returns (default -1);
-//   SHIM_TIME=<seconds>    time() always answers this calendar time;
+//   SHIM_SEED_TIME=<seconds>  time() always answers this calendar time, the
+//                          one the program's seeds come from (the tests'
+//                          and pictures' is CELLGARTH_SEED_TIME);
 //   SHIM_DELAY_MS=<ms>     SDL_Delay waits this long instead;
 //   SHIM_PRESENTS_FILE=<path>  the number of frames presented so far is kept
 //                          in that file, so a test can tell how far a run is;
@@ -48,7 +50,7 @@ namespace {
 const char* const kFailable[] = {
     "SDL_Init", "SDL_CreateWindow", "SDL_CreateRenderer", "SDL_CreateTexture", "SDL_UpdateTexture", "SDL_RenderCopy",
     "new[]"};
-const char* const kVariables[] = {"SHIM_FAIL",         "SHIM_FAIL_RESULT",   "SHIM_TIME",
+const char* const kVariables[] = {"SHIM_FAIL",         "SHIM_FAIL_RESULT",   "SHIM_SEED_TIME",
                                   "SHIM_DELAY_MS",     "SHIM_PRESENTS_FILE", "SHIM_TRACE_FILE",
                                   "SHIM_CREATED_FILE", "SHIM_UPLOADS_DIR",   "SHIM_LEAK_SURFACE"};
 constexpr int kUploadsKept = 12;
@@ -354,7 +356,7 @@ void SDL_Quit()
 
 time_t time(time_t* out) noexcept
 {
-    const char* value = std::getenv("SHIM_TIME");
+    const char* value = std::getenv("SHIM_SEED_TIME");
     if (value == nullptr) return Next<time_t (*)(time_t*)>("time")(out);
     const auto now = static_cast<time_t>(std::strtoll(value, nullptr, 10));
     if (out != nullptr) *out = now;

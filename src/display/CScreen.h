@@ -28,8 +28,6 @@ public:
     void Present();
     void Close();
 
-    int Index(int x, int y) const { return x + y * width; }
-
     void SetPixel(int x, int y, CColor color)
     {
         const std::int64_t cell = Cell(x, y);

@@ -3,11 +3,16 @@
 #   analysis.sh format|tidy|cppcheck SOURCE_DIR BUILD_DIR
 # The files are listed here, not matched by a pattern, and a check with no
 # file to look at fails: it must never pass having checked nothing.
-set -euo pipefail
+set -u -o pipefail
 kind=$1
 source=$(cd "$2" && pwd) || exit 1
 build=$(cd "$3" && pwd) || exit 1
 source "$(dirname "$0")/../../harness/shell.sh"
+case $kind in
+format) needs clang-format ;;
+tidy) needs clang-tidy ;;
+cppcheck) needs cppcheck ;;
+esac
 export LC_ALL=C.UTF-8
 
 mapfile -d '' sources < <(find "$source/src" "$source/harness" "$source/tests" "$source/bench" -type f \
@@ -28,7 +33,7 @@ mkdir -p "$commands" && sed 's/\\\\\$\$/\\\\$/g' "$build/compile_commands.json" 
 
 case $kind in
 format)
-    clang-format --dry-run -Werror "${sources[@]}"
+    clang-format --dry-run -Werror "${sources[@]}" || die "clang-format: files are not formatted as .clang-format asks"
     echo "clang-format: ${#sources[@]} files formatted as .clang-format asks"
     ;;
 tidy)
@@ -42,7 +47,7 @@ tidy)
     ((failures == 0)) || exit 1
     # GCC-only warning flags in the compile commands mean nothing to clang.
     printf '%s\0' "${compiled[@]}" | xargs -0 -n 1 -P "$jobs" \
-        clang-tidy --quiet -p "$commands" --extra-arg=-Wno-unknown-warning-option
+        clang-tidy --quiet -p "$commands" --extra-arg=-Wno-unknown-warning-option || die "clang-tidy has findings"
     echo "clang-tidy: ${#compiled[@]} units checked, no finding"
     ;;
 cppcheck)

@@ -1,4 +1,6 @@
-// CEvents: one event per poll, only SDL_QUIT sets the flag, and the delay.
+// CEvents: one event per poll, and only SDL_QUIT sets the flag. (Its delay is
+// seen in the program's trace, tests/program/trace_test.cpp: SDL_Delay 50
+// each frame, and frames at least 50 ms apart on the real window.)
 #include "app/CEvents.h"
 
 #include <gtest/gtest.h>
@@ -96,13 +98,5 @@ TEST_P(QueuedAhead, QuitIsSeenOnlyAfterEveryEventAheadOfIt)
 
 // The last case floods the queue with thousands of events.
 INSTANTIATE_TEST_SUITE_P(Counts, QueuedAhead, testing::Values(0, 1, 7, 5000));
-
-TEST_F(Events, DelayWaitsAtLeastTheGivenTime)
-{
-    CEvents e;
-    const Uint64 start = SDL_GetTicks64();
-    e.Delay(30);
-    EXPECT_GE(SDL_GetTicks64() - start, 30u);
-}
 
 } // namespace

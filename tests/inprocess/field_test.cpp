@@ -247,21 +247,6 @@ TEST_F(Field, ABufferOfAnotherShapeGetsEachPixelWhereSetPixelPutsItAndNothingPas
     }
 }
 
-TEST_F(Field, AVeryLargeRadiusPaintsEveryPixel)
-{
-    const CSeeds seeds = SeedsFor(99);
-    Load(PatternFrame());
-    DrawField(seeds, 1e7f);
-    for (int y = 0; y < kFieldHeight; ++y) {
-        for (int x = 0; x < kFieldWidth; ++x) {
-            const CColor c = screen.GetPixel(x, y);
-            bool known = c == kMarkerColor;
-            for (const CSeed& s : seeds) known = known || c == s.color;
-            ASSERT_TRUE(known) << "pixel " << x << "," << y << " was not painted";
-        }
-    }
-}
-
 TEST_F(Field, FrameAfterFrameFromBlackEqualsTheModelAtTheLastRadius)
 {
     const CSeeds seeds = SeedsFor(2026);

@@ -1,5 +1,5 @@
 // CScreen against SDL's dummy video driver and software renderer: the buffer,
-// its indexing, presenting and clearing in both modes.
+// the cell each pixel reaches, presenting and clearing in both modes.
 #include "display/CScreen.h"
 
 #include <gtest/gtest.h>
@@ -136,7 +136,7 @@ TEST_F(Screen, PresentShowsExactlyWhatTheBufferHolds)
     s.CreateBuffer();
     ASSERT_NO_FATAL_FAILURE(DrawIntoTexture());
     for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) s.SetPixel(x, y, Pattern(s.Index(x, y)));
+        for (int x = 0; x < kWidth; ++x) s.SetPixel(x, y, Pattern(x + y * kWidth));
     s.Present();
     EXPECT_EQ(ReadTarget(s.renderer, kWidth, kHeight), BufferContents(s));
 
@@ -145,15 +145,6 @@ TEST_F(Screen, PresentShowsExactlyWhatTheBufferHolds)
     s.SetPixel(5, 7, CColor(255, 0, 0, 255));
     s.Present();
     EXPECT_EQ(ReadTarget(s.renderer, kWidth, kHeight), BufferContents(s));
-}
-
-TEST_F(Screen, IndexIsColumnPlusRowTimesWidth)
-{
-    s.CreateBuffer();
-    EXPECT_EQ(s.Index(0, 0), 0);
-    EXPECT_EQ(s.Index(3, 2), 3 + 2 * kWidth);
-    EXPECT_EQ(s.Index(-1, 5), 5 * kWidth - 1);
-    EXPECT_EQ(s.Index(kWidth, 5), 6 * kWidth);
 }
 
 struct InBufferCase {

@@ -8,9 +8,19 @@
 #   desktop_test.sh lintian BUILD_DIR        lintian finds no error and no warning in it
 #   desktop_test.sh hardening BUILD_DIR      the built and the packaged program are hardened
 #   desktop_test.sh headless PROGRAM         the run command's fallback where there is no display
-set -euo pipefail
+set -u -o pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../harness/shell.sh"
+case $1 in
+install) needs desktop-file-validate ;;
+metadata) needs man appstreamcli desktop-file-validate ;;
+make-package) needs dpkg-deb dpkg-shlibdeps file ;;
+package-files) needs dpkg-deb desktop-file-validate ;;
+package-times) needs dpkg-deb dpkg-shlibdeps file ar ;;
+lintian) needs lintian ;;
+hardening) needs hardening-check dpkg-deb ;;
+headless) needs Xvfb import identify convert ;;
+esac
 begin_checks "desktop-$1"
 
 app_id=org.cellgarth.Cellgarth2
@@ -61,15 +71,20 @@ check_hardened() {
 
 # Every time a .deb stores, of its members and of the files in them, is $2
 # (seconds since the epoch).
+# Each listing must name something, so that a tool that lists nothing fails.
 check_times() {
-    local deb=$1 want listing
-    want=$(TZ=UTC date -d "@$2" '+%Y-%m-%d %H:%M:%S')
-    listing=$(TZ=UTC dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --full-time;
-        dpkg-deb --ctrl-tarfile "$deb" | TZ=UTC tar -tv --full-time)
-    [ -n "$listing" ] || die "nothing listed in $deb"
-    ! grep -v " $want " <<<"$listing" || die "files in $deb are not dated $want"
+    local deb=$1 want listing part
+    [ -f "$deb" ] || die "no package to check the times of: '$deb'"
+    want=$(TZ=UTC date -d "@$2" '+%Y-%m-%d %H:%M:%S') || die "no date for '$2'"
+    for part in --fsys-tarfile --ctrl-tarfile; do
+        listing=$(dpkg-deb "$part" "$deb" | TZ=UTC tar -tv --full-time) || die "cannot list dpkg-deb $part $deb"
+        [ -n "$listing" ] || die "dpkg-deb $part lists nothing in $deb"
+        ! grep -v " $want " <<<"$listing" || die "files in $deb (dpkg-deb $part) are not dated $want"
+    done
     want=$(TZ=UTC date -d "@$2" '+%b %e %H:%M %Y')
-    ! TZ=UTC ar tv "$deb" | grep -v " $want " || die "members of $deb are not dated $want"
+    listing=$(TZ=UTC ar tv "$deb") || die "ar cannot list the members of $deb"
+    [ -n "$listing" ] || die "ar lists no member of $deb"
+    ! grep -v " $want " <<<"$listing" || die "members of $deb are not dated $want"
 }
 
 # The installed program runs: an unknown video driver gets the one-line report.
@@ -83,7 +98,7 @@ check_runs() {
 case $1 in
 install)
     prefix=/opt/cellgarth2-install-test-$$
-    DESTDIR=$work/root cmake --install "$2" --prefix "$prefix" >/dev/null
+    DESTDIR=$work/root cmake --install "$2" --prefix "$prefix" >/dev/null || die "cmake --install failed"
     [ ! -e "$prefix" ] || die "files were installed outside DESTDIR"
     check_tree "$work/root$prefix"
     check_runs "$work/root$prefix/bin/cellgarth2"
@@ -100,30 +115,31 @@ metadata)
 make-package)
     rm -rf "$2/packages"
     cpack --config "$2/CPackConfig.cmake" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; die "cpack failed"; }
-    deb=$(the_package "$2")
+    deb=$(the_package "$2") || exit 1
     echo "made $deb"
     ;;
 package-files)
-    deb=$(the_package "$2")
+    deb=$(the_package "$2") || exit 1
     [ "$(dpkg-deb -f "$deb" Package)" = cellgarth2 ] || die "wrong package name"
     depends=$(dpkg-deb -f "$deb" Depends)
     [[ $depends == *libsdl2-2.0-0* ]] || die "no dependency on SDL's runtime library: $depends"
     [[ $(dpkg-deb -f "$deb" Maintainer) == *"<"*@*.*">" ]] || die "no maintainer address"
     [ "$(dpkg-deb -f "$deb" Description | wc -l)" -ge 3 ] || die "no extended description"
-    dpkg-deb -x "$deb" "$work/root"
+    dpkg-deb -x "$deb" "$work/root" || die "cannot unpack $deb"
     check_tree "$work/root/usr"
     check_runs "$work/root/usr/bin/cellgarth2"
     ;;
 package-times)
-    latest=$(sed -n 's/^ -- .*>  //p' "$here/../../data/debian/changelog" | head -n 1)
-    check_times "$(the_package "$2")" "${SOURCE_DATE_EPOCH:-$(date -d "$latest" +%s)}"
+    read -r changelog_epoch _ < <(changelog_date "$here/../../data/debian/changelog") || die "no changelog date"
+    deb=$(the_package "$2") || exit 1
+    check_times "$deb" "${SOURCE_DATE_EPOCH:-$changelog_epoch}"
     # A builder's own SOURCE_DATE_EPOCH wins.
     SOURCE_DATE_EPOCH=1000000000 cpack --config "$2/CPackConfig.cmake" -B "$work/own" >"$work/cpack.log" 2>&1 ||
         { cat "$work/cpack.log"; die "cpack failed"; }
     check_times "$(find "$work/own" -maxdepth 1 -name 'cellgarth2_*.deb')" 1000000000
     ;;
 lintian)
-    deb=$(the_package "$2")
+    deb=$(the_package "$2") || exit 1
     # Errors and warnings fail; info and pedantic tags are printed only.
     lintian --info --display-info --pedantic "$deb" | tee "$work/lintian.log" || true
     ! grep -q '^[EW]: ' "$work/lintian.log" || die "lintian reports errors or warnings"
@@ -131,14 +147,16 @@ lintian)
     ;;
 hardening)
     check_hardened "$2/cellgarth2"
-    deb=$(the_package "$2")
-    dpkg-deb -x "$deb" "$work/root"
+    deb=$(the_package "$2") || exit 1
+    dpkg-deb -x "$deb" "$work/root" || die "cannot unpack $deb"
     check_hardened "$work/root/usr/bin/cellgarth2"
     ;;
 headless)
+    status=0
     out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$here/../../scripts/run-headless" "$2" 3 \
-        "$work/capture.png")
+        "$work/capture.png") || status=$?
     echo "$out"
+    [ "$status" -eq 0 ] || die "scripts/run-headless ended with status $status"
     grep -q "No display was found" <<<"$out" || die "it does not say that no display was found"
     grep -qF "Saved a capture of what it drew: $work/capture.png" <<<"$out" || die "no capture path printed"
     [ "$(identify -format '%wx%h' "$work/capture.png")" = 640x480 ] || die "the capture is not 640x480"

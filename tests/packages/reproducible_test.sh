@@ -12,12 +12,16 @@
 #                    are separated by spaces
 #   SHARED_DIR      a folder under build/ that both copies take from
 #                   SOURCE_DIR as it is, such as a prebuilt SDL
-set -u
+set -u -o pipefail
 source_dir=$(realpath "$1")
 workflow=$2
 read -ra patterns <<<"$3"
 shift 3
 source "$(dirname "$0")/../../harness/shell.sh"
+case $workflow in
+package) needs dpkg-deb dpkg-shlibdeps file ;;
+windows-package) needs makensis unzip ;;
+esac
 scratch reproducible
 
 # A copy of the project's files, without its builds: every top-level folder

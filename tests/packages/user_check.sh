@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
-# The Debian package as a user meets it, on a clean Debian 12 with nothing
-# of the project's but the package, the close helper and the shell harness
-# beside this script: apt installs it with what it depends on, and the
-# installed program, its report and its man page are used as a person
-# would use them. Run as root, or as a user with sudo.
-set -euo pipefail
-cd "$(dirname "$0")"
-source ./shell.sh
+# The Debian package as a user meets it, on a clean Debian machine where
+# nothing of the project's is built or installed: apt installs the package
+# with what it depends on, and the installed program, its report and its man
+# page are used as a person would use them. Run as root, or as a user with
+# sudo.
+#   user_check.sh PACKAGE.deb
+set -u -o pipefail
+[ $# -eq 1 ] && [ -f "$1" ] || { echo "Usage: user_check.sh PACKAGE.deb (an existing file)" >&2; exit 2; }
+deb=$(realpath "$1") || exit 2
+here=$(cd "$(dirname "$0")" && pwd) || exit 1
+source "$here/../../harness/shell.sh"
 begin_checks package-user
 export DEBIAN_FRONTEND=noninteractive
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 
-deb=$(ls "$PWD"/cellgarth2_*.deb)
-"${sudo[@]}" apt-get update -q >/dev/null
+"${sudo[@]}" apt-get update -q >/dev/null || die "apt-get update failed"
 "${sudo[@]}" apt-get install -y -q "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; die "apt-get install $deb failed"; }
-dpkg-query -W -f='${Status}' libsdl2-2.0-0 | grep -q "ok installed" || die "SDL's runtime was not pulled in"
+dpkg-query -W -f='${Status}' libsdl2-2.0-0 | grep "ok installed" >/dev/null || die "SDL's runtime was not pulled in"
 pass "apt-get install $deb, with SDL's runtime"
 
 # An unknown video driver: the one-line report and status 1.
@@ -31,13 +33,15 @@ pass "the one-line report: $out"
 start_xvfb "$work/xvfb.log" || die "Xvfb did not start"
 cellgarth2 >"$work/out" 2>"$work/err" &
 program=$!
-python3 request_close.py "Cellgarth 2" --after 1 ||
+python3 "$here/../support/request_close.py" "Cellgarth 2" --after 1 ||
     { cat "$work/err"; die "no close request reached a window titled \"Cellgarth 2\""; }
 expect_clean_exit
 ((failures == 0)) || die "the installed cellgarth2 did not end cleanly after the close request"
 
 page=$(man -w cellgarth2) || die "man cellgarth2 finds no page"
 # man justifies its lines, so runs of spaces are squeezed before matching.
-MANWIDTH=80 man -P cat cellgarth2 2>&1 | tr -s ' ' | grep -q "coloured regions grow from random seeds" ||
-    die "man cellgarth2 shows no such page: $(man -P cat cellgarth2 2>&1 | head -5)"
+text=$(MANWIDTH=80 man -P cat cellgarth2 2>&1 | tr -s ' ') || die "man cellgarth2 failed: $text"
+grep -q "coloured regions grow from random seeds" <<<"$text" ||
+    die "man cellgarth2 shows no such page: $(head -5 <<<"$text")"
 pass "man cellgarth2 finds the page ($page)"
+finish

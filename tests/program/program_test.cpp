@@ -39,11 +39,11 @@ TEST_F(Program, OpensA640By480WindowShowingTheModelsFrameDuringGrowth)
     ASSERT_NO_FATAL_FAILURE(Start());
     int width = 0;
     int height = 0;
-    ASSERT_TRUE(display.Size(window, width, height)) << "the window has gone";
+    ASSERT_TRUE(display->Size(window, width, height)) << "the window has gone";
     EXPECT_EQ(width, kWidth);
     EXPECT_EQ(height, kHeight);
     // Docks and window lists match the window to its desktop entry by this class.
-    EXPECT_EQ(display.WindowClass(window), DesktopEntryValue("StartupWMClass"));
+    EXPECT_EQ(display->WindowClass(window), DesktopEntryValue("StartupWMClass"));
     // What SDL says of what the program made: a shown window of fixed size,
     // not full-screen; an accelerated renderer that does not wait for the
     // display; and a static ARGB8888 texture of the window's size.
@@ -68,10 +68,10 @@ TEST_F(Program, OpensA640By480WindowShowingTheModelsFrameDuringGrowth)
     ASSERT_GT(presented, 0) << "the program was never caught in its pause";
     const Frame shown = Capture();
     program->Signal(SIGCONT);
-    EXPECT_TRUE(SameFrame(shown, ModelFrame(SeedsFor(kFixedTime), static_cast<float>(presented), BlackFrame()), kWidth,
+    EXPECT_TRUE(SameFrame(shown, ModelFrame(SeedsFor(kSeedTime), static_cast<float>(presented), BlackFrame()), kWidth,
                           "growth-frame-" + std::to_string(presented)));
     EXPECT_LT(presented, 300) << "the picture was expected to be still growing";
-    display.RequestClose(window);
+    display->RequestClose(window);
     ExpectCleanExit();
 }
 
@@ -113,13 +113,13 @@ TEST_P(CloseRequest, EndsTheProgramWithStatusZeroAndNoOutputAfterTheFinishedPict
     const char* const keys[] = {"a", "Escape", "space", "Return", "q", "F1"};
     long taps = 0;
     for (int i = 0; i < c.inputAhead; ++i) {
-        display.MovePointer(window, 50 + i * 7 % 540, 40 + i * 13 % 400);
+        display->MovePointer(window, 50 + i * 7 % 540, 40 + i * 13 % 400);
         if (i % 4 == 0) {
-            display.TapKey(keys[i / 4 % 6]);
+            display->TapKey(keys[i / 4 % 6]);
             ++taps;
         }
     }
-    display.RequestClose(window);
+    display->RequestClose(window);
     ExpectCleanExit(c.closeTimeout);
     // Every pointer move and key press reached the queue and took a frame's
     // poll before the close request did.
@@ -220,7 +220,7 @@ TEST_F(DummyFrames, EachOfTheFirstFramesIsTheModelsFrameForItsRadiusInAllFourCha
     // The program starts from opaque black, so every cell it uploads is
     // opaque; what it uploads is compared with the model in all four
     // channels, what the window showed in the three it keeps.
-    const CSeeds seeds = SeedsFor(kFixedTime);
+    const CSeeds seeds = SeedsFor(kSeedTime);
     for (int n = 1; n <= kFrames; ++n) {
         const Frame model = ModelFrame(seeds, static_cast<float>(n), BlackFrame());
         EXPECT_TRUE(SameFrame(LoadUpload(n), model, kWidth, "dummy-upload-" + std::to_string(n)));

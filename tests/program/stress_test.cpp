@@ -16,21 +16,22 @@ namespace {
 
 using Stress = ProgramOnX;
 
+#ifndef CELLGARTH_SANITIZE
+// Not in the sanitizer build, which memcheck cannot run.
 TEST_F(Stress, MemcheckFindsNoInvalidAccessOrUninitialisedUse)
 {
-#ifdef CELLGARTH_SANITIZE
-    GTEST_SKIP() << "memcheck cannot run a sanitizer build";
-#endif
+    SKIP_WITHOUT_TOOL(VALGRIND_PATH, "valgrind");
     Launch launch;
     const std::string suppressions = std::string("--suppressions=") + VALGRIND_SUPPRESSIONS;
     launch.wrapper = {VALGRIND_PATH,         "--tool=memcheck", "--error-exitcode=97",
                       "--track-origins=yes", "--leak-check=no", suppressions};
     ASSERT_NO_FATAL_FAILURE(Start(launch, 180s));
     ASSERT_TRUE(WaitForPresents(40, 300s));
-    display.RequestClose(window);
+    display->RequestClose(window);
     ExpectCleanExit(300s);
     EXPECT_NE(program->Stderr().find("ERROR SUMMARY: 0 errors"), std::string::npos) << program->Stderr();
 }
+#endif
 
 TEST_F(Stress, ALongRunKeepsItsMemoryFlatAndItsFinishedPicture)
 {
@@ -54,7 +55,7 @@ TEST_F(Stress, ALongRunKeepsItsMemoryFlatAndItsFinishedPicture)
     EXPECT_LE(*high - *low, 1024) << "resident memory from frame 200 to 1400 (KiB): " << resident[0] << ", "
                                   << resident[1] << ", " << resident[2] << ", " << resident[3];
 #endif
-    display.RequestClose(window);
+    display->RequestClose(window);
     ExpectCleanExit();
 }
 

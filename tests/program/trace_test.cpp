@@ -79,7 +79,7 @@ TEST_F(ProgramOnX, FramesAreAtLeastFiftyMillisecondsApartOnTheRealWindow)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_TRUE(WaitForPresents(25, 30s));
-    display.RequestClose(window);
+    display->RequestClose(window);
     ExpectCleanExit();
 
     std::vector<long long> presentTimes;

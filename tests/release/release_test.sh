@@ -15,7 +15,7 @@
 #       time, with a restrictive umask (077), another time zone and locale and another
 #       SOURCE_DATE_EPOCH in the environment, has the same SHA256SUMS; SDL for
 #       Windows and the web, built before, is taken from RELEASE_DIR's checkout
-set -u
+set -u -o pipefail
 source "$(dirname "$0")/../../harness/shell.sh"
 begin_checks "release-${1:-}"
 export TZ=UTC
@@ -125,15 +125,15 @@ $(diff <(echo "$listed") <(echo "$present"))"
     source_tarball="$release/cellgarth2-$version.tar.gz"
     tar -C "$work" -xzf "$source_tarball" || die "cannot unpack $source_tarball"
     tree="$work/cellgarth2-$version"
-    latest=$(sed -n 's/^ -- .*>  //p' "$tree/data/debian/changelog" | head -n 1)
-    epoch=$(date -u -d "$latest" +%s) || die "the changelog's date '$latest' does not parse"
+    read -r epoch _ < <(changelog_date "$tree/data/debian/changelog") && [ -n "$epoch" ] ||
+        die "the changelog's date does not parse"
     check_tarball "$source_tarball" "cellgarth2-$version" "$epoch"
     grep -q "^project(Cellgarth2 VERSION $version " "$tree/CMakeLists.txt" ||
         fail "the source's CMakeLists.txt does not give version $version"
     web="$release/cellgarth2-$version-web.tar.gz"
     check_tarball "$web" "cellgarth2-$version-web" "$epoch" data
     for file in index.html cellgarth2.js cellgarth2.wasm; do
-        tar -tzf "$web" | grep -qx "cellgarth2-$version-web/$file" || fail "$web has no $file"
+        tar -tzf "$web" | grep -x "cellgarth2-$version-web/$file" >/dev/null || fail "$web has no $file"
     done
     # Where the release was made of a clean checkout, the source tarball holds
     # exactly the commit's tracked files.
@@ -167,18 +167,16 @@ $(diff <(echo "$listed") <(echo "$present"))"
         check_program_runs qemu-aarch64 "$work/root-arm64/usr/bin/cellgarth2"
     fi
     # The zip holds the program and SDL2.dll in one folder, neither stamped
-    # with its link time: the PE header's TimeDateStamp (8 bytes into the
-    # header that the word at 0x3c points to) is 0, or the changelog's time,
-    # which the linker takes from SOURCE_DATE_EPOCH where it is set.
+    # with its link time: both are linked with --no-insert-timestamp, so the
+    # COFF header's time stamp is 0 (as tests/windows/pe_test.sh checks too).
     zip="$release/cellgarth2-$version-win64.zip"
     check_package_modes "$zip"
     mkdir -p "$work/zip" && (cd "$work/zip" && unzip -q "$zip") || fail "cannot unpack $zip"
     for file in cellgarth2.exe SDL2.dll; do
         binary="$work/zip/cellgarth2-$version-win64/$file"
         [ -f "$binary" ] || { fail "$zip has no $file"; continue; }
-        header=$(od -A n -t u4 -j 60 -N 4 "$binary" | tr -d ' ')
-        stamp=$(od -A n -t u4 -j $((header + 8)) -N 4 "$binary" | tr -d ' ')
-        [ "$stamp" = 0 ] || [ "$stamp" = "$epoch" ] || fail "$file in $zip is stamped with its link time ($stamp)"
+        stamp=$(pe_time_stamp "$binary") || { fail "cannot read the COFF header of $file in $zip"; continue; }
+        [ "$stamp" -eq 0 ] || fail "$file in $zip is stamped with its link time ($stamp)"
     done
     # No path of the checkout or its builds reaches what is shipped.
     mkdir -p "$work/web" && tar -C "$work/web" -xzf "$web"

@@ -7,6 +7,7 @@
 #include "harness/shim/trace.h"
 #include "support/process.h"
 #include "support/scratch.h"
+#include "support/tools.h"
 #include "support/xdisplay.h"
 
 #include <gtest/gtest.h>
@@ -27,12 +28,12 @@
 using namespace std::chrono_literals;
 
 // The calendar time the shim hands the program, and so its seeds.
-constexpr unsigned kFixedTime = CELLGARTH_SEED_TIME;
+constexpr unsigned kSeedTime = CELLGARTH_SEED_TIME;
 
 // The picture the program shows once its regions tile the window.
 inline const Frame& FinishedPicture()
 {
-    static const Frame finished = ModelFrame(SeedsFor(kFixedTime), 1e7f, BlackFrame());
+    static const Frame finished = ModelFrame(SeedsFor(kSeedTime), 1e7f, BlackFrame());
     return finished;
 }
 
@@ -47,7 +48,7 @@ struct Launch {
     std::string directory;            // its working directory; empty: the test's
     // The shim's settings (SHIM_DELAY_MS, SHIM_FAIL, ...) and any other
     // variable; a nullopt value removes it. The clock is fixed unless
-    // SHIM_TIME is removed here.
+    // SHIM_SEED_TIME is removed here.
     std::map<std::string, std::optional<std::string>> environment;
 };
 
@@ -60,7 +61,7 @@ inline std::unique_ptr<Child> StartProgram(const Launch& launch)
                            {"DISPLAY", std::nullopt},
                            {"WAYLAND_DISPLAY", std::nullopt},
                            {"LD_PRELOAD", std::filesystem::path(SHIM_PATH).filename().string()},
-                           {"SHIM_TIME", std::to_string(kFixedTime)}};
+                           {"SHIM_SEED_TIME", std::to_string(kSeedTime)}};
     // The loader splits LD_PRELOAD at spaces as well as colons, so the shim
     // is named by its file name and found through LD_LIBRARY_PATH, which is
     // split at colons only: a build tree whose path has spaces works.
@@ -107,19 +108,26 @@ inline testing::AssertionResult WaitForPresentsIn(Child& program, const std::str
 // that a failed start ends the test at once instead of going on without a window.
 class ProgramOnX : public testing::Test {
 protected:
+    // Each test has an X server of its own, which needs Xvfb.
+    void SetUp() override
+    {
+        SKIP_WITHOUT_TOOL(XVFB_PATH, "Xvfb");
+        display.emplace();
+    }
+
     // Starts the program on this test's X server with launch's other
     // settings, and waits for its first frame and its window.
     void Start(Launch launch, std::chrono::seconds windowTimeout = 20s)
     {
         launch.driver = "x11";
-        launch.display = display.Name();
+        launch.display = display->Name();
         launch.environment.insert(
             {{"SHIM_PRESENTS_FILE", presentsFile}, {"SHIM_TRACE_FILE", traceFile}, {"SHIM_CREATED_FILE", createdFile}});
         program = StartProgram(launch);
         // SDL may replace its first window when the renderer needs OpenGL;
         // once a frame is presented the window is the one that stays.
         ASSERT_TRUE(WaitForPresents(1, windowTimeout));
-        window = display.WaitForWindow("Cellgarth 2", 5s, [this] { return program->Running(); });
+        window = display->WaitForWindow("Cellgarth 2", 5s, [this] { return program->Running(); });
         ASSERT_NE(window, 0u) << "no window titled \"Cellgarth 2\"; the program " << program->Describe() << "\n"
                               << program->Stdout() << program->Stderr();
     }
@@ -133,7 +141,7 @@ protected:
         EXPECT_EQ(program->Stdout(), "");
     }
 
-    Frame Capture() { return display.Capture(window, kFieldWidth, kFieldHeight); }
+    Frame Capture() { return display->Capture(window, kFieldWidth, kFieldHeight); }
 
     // Captures until the window shows expected, the program ends or the
     // timeout passes; returns the last capture.
@@ -218,7 +226,7 @@ protected:
     const std::string presentsFile = scratch.File("presents");
     const std::string traceFile = scratch.File("trace");
     const std::string createdFile = scratch.File("created");
-    VirtualDisplay display;
+    std::optional<VirtualDisplay> display;
     std::unique_ptr<Child> program;
     XWindowId window = 0;
 };

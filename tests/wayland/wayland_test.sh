@@ -7,13 +7,14 @@
 # show the model's finished picture (grim's capture), and a close request
 # from the compositor must end the program with status 0 and nothing printed.
 # Usage: wayland_test.sh PROGRAM SHIM MODEL_TOOL DESKTOP_ENTRY SEED_TIME
-set -u
+set -u -o pipefail
 program_path=$1
 shim=$2
 model_tool=$3
 entry=$4
 seed_time=$5
 source "$(dirname "$0")/../../harness/shell.sh"
+needs sway swaymsg grim python3 cmp
 begin_checks wayland
 
 # The compositor's user owns its runtime directory; a tiling compositor
@@ -61,7 +62,7 @@ for node in nodes(json.load(sys.stdin)):
 # The seeds are fixed by the test shim's clock; 1 ms between frames lets the
 # picture finish in seconds.
 preload_shim "$shim"
-env -u DISPLAY "${preload[@]}" SDL_VIDEODRIVER=wayland SHIM_TIME="$seed_time" \
+env -u DISPLAY "${preload[@]}" SDL_VIDEODRIVER=wayland SHIM_SEED_TIME="$seed_time" \
     SHIM_DELAY_MS=1 "$program_path" >"$work/out" 2>"$work/err" &
 program=$!
 found=

@@ -21,10 +21,10 @@
 #   and the program stops with status 1.
 # The screenshots at each size are kept in $CELLGARTH_DUMP_DIR for a person
 # to look at.
-# Usage: web_test.sh chromium|firefox SITE_DIR MODEL_TOOL.js VERSION SERVICE_WORKER_SCRIPT SDL_TEXT_PAGE
+# Usage: page_test.sh chromium|firefox SITE_DIR MODEL_TOOL.js VERSION SERVICE_WORKER_SCRIPT SDL_TEXT_PAGE
 # SDL_TEXT_PAGE is the folder of the page that asks the same SDL for its
 # error text, served beside the site for the check without WebGL.
-set -u
+set -u -o pipefail
 engine=$1
 site=$(realpath "$2")
 model_tool=$(realpath "$3")
@@ -33,6 +33,10 @@ worker_script=$(realpath "$5")
 sdl_text_page=$(realpath "$6")
 driver=$(realpath "$(dirname "$0")/../../harness/browser.py")
 source "$(dirname "$0")/../../harness/shell.sh"
+case $engine in
+chromium) needs chromium python3 node convert compare ;;
+firefox) needs firefox-esr Xvfb python3 node convert compare ;;
+esac
 begin_checks "web-$engine"
 dumps=${CELLGARTH_DUMP_DIR:-$harness_tmp}
 mkdir -p "$dumps"

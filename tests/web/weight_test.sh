@@ -2,8 +2,8 @@
 # The page's weight as a visitor downloads it: the WebAssembly and the
 # JavaScript of the site, each compressed with gzip -9, together at most
 # LIMIT bytes, so that what was cut out of the page does not creep back.
-# Usage: web_weight_test.sh SITE_DIR LIMIT
-set -u
+# Usage: weight_test.sh SITE_DIR LIMIT
+set -u -o pipefail
 site=$1
 limit=$2
 source "$(dirname "$0")/../../harness/shell.sh"

@@ -9,9 +9,9 @@
 # leave no file, shortcut or registry entry behind. Wine runs with a home
 # folder of its own, which must stay empty: nothing reaches the tester's home.
 # Installed over an earlier install in another folder, it removes that one.
-# Usage: windows_installer_test.sh SETUP.exe MODEL.exe ICON.ico PREFIX
+# Usage: installer_test.sh SETUP.exe MODEL.exe ICON.ico PREFIX
 # PREFIX is the Wine prefix for this test alone, made afresh.
-set -u
+set -u -o pipefail
 setup=$(realpath "$1")
 model=$(realpath "$2")
 icon=$(realpath "$3")
@@ -74,7 +74,7 @@ install_into() {
     [ -f "$menu/Cellgarth 2.lnk" ] || fail "no Start-menu shortcut \"Cellgarth 2\""
     # The shortcut names its target's path, in ANSI and in UTF-16.
     { strings -a "$menu/Cellgarth 2.lnk"; strings -a -el "$menu/Cellgarth 2.lnk"; } 2>/dev/null |
-        grep -qFx "$folder\\cellgarth2.exe" || fail "the shortcut does not start $folder\\cellgarth2.exe"
+        grep -Fx "$folder\\cellgarth2.exe" >/dev/null || fail "the shortcut does not start $folder\\cellgarth2.exe"
     local name value
     while IFS='|' read -r name value; do
         [ "$(registry_value "$uninstall_key" "$name")" = "$value" ] ||
@@ -109,7 +109,7 @@ uninstall_from() {
 
 # The installed program, as a user starts it: SDL2.dll is the installed one.
 run_installed() {
-    "$here/windows_program_test.sh" "$(unix_path "$1")/cellgarth2.exe" "$model" "$prefix" "$icon" ||
+    "$here/program_test.sh" "$(unix_path "$1")/cellgarth2.exe" "$model" "$prefix" "$icon" ||
         fail "the installed program failed its test"
 }
 

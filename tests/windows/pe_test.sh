@@ -3,11 +3,12 @@
 # with ASLR at high-entropy addresses and DEP, the stack protector and
 # fortification linked in, and imports of SDL2.dll and Windows' own DLLs
 # alone (no compiler runtime DLL to ship).
-# Usage: windows_pe_test.sh PROGRAM.exe
-set -u
+# Usage: pe_test.sh PROGRAM.exe
+set -u -o pipefail
 exe=$1
 objdump=x86_64-w64-mingw32-objdump
 source "$(dirname "$0")/../../harness/shell.sh"
+needs "$objdump" x86_64-w64-mingw32-nm od
 begin_checks windows-pe
 header=$("$objdump" -p "$exe") || die "$objdump cannot read $exe"
 
@@ -17,11 +18,9 @@ characteristics=$(awk '/^DllCharacteristics/ { on = 1; next } on && /^[[:space:]
 for flag in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; do
     grep -qx "$flag" <<<"$characteristics" || fail "DllCharacteristics lacks $flag (has: $(echo $characteristics))"
 done
-# The COFF header's time stamp, read as the number it is: the header starts
-# 4 bytes after the offset at 0x3c, and its time stamp is 4 bytes into it.
-coff=$(($(od -An -t u4 -j 60 -N 4 "$exe") + 4))
-stamp=$(od -An -t u4 -j "$((coff + 4))" -N 4 "$exe")
-[ "$((stamp))" -eq 0 ] || fail "the header carries a build time stamp: $((stamp))"
+# No link time: the COFF header's time stamp is 0 (the release's check too).
+stamp=$(pe_time_stamp "$exe") || die "cannot read the COFF header of $exe"
+[ "$stamp" -eq 0 ] || fail "the header carries a build time stamp: $stamp"
 
 imports=$(awk '/DLL Name:/ { print tolower($3) }' <<<"$header" | sort)
 [ -n "$imports" ] || fail "no imported DLLs were read"

@@ -7,14 +7,14 @@
 # Windows' CR LF) and status 1. With ICON.ico, the program's icon built
 # into it: the icons Wine gives the window (_NET_WM_ICON, which SDL takes
 # from the program's first icon resource) must be pictures of that icon.
-# Usage: windows_program_test.sh PROGRAM.exe MODEL.exe PREFIX [ICON.ico]
+# Usage: program_test.sh PROGRAM.exe MODEL.exe PREFIX [ICON.ico]
 # MODEL.exe is the model tool; cellgarth2_sdl_text.exe beside it gives
 # SDL's own error texts.
 # PREFIX is a Wine prefix for this test alone: Wine's desktop belongs to the
 # first program of a session, so windows would fail to open in a session
 # that a program without a display started. Wine's other settings (WINEPATH
 # for SDL2.dll) come from the caller.
-set -u
+set -u -o pipefail
 program_exe=$1
 model_exe=$2
 export WINEPREFIX=$3
@@ -22,6 +22,7 @@ icon=${4:-}
 here=$(dirname "$0")
 wine=/usr/lib/wine/wine64
 source "$here/../../harness/shell.sh"
+needs "$wine" Xvfb xwininfo convert compare icotool python3
 begin_checks windows-program
 # Ends the session with this run's display, after the program and the display.
 at_exit '/usr/lib/wine/wineserver -k 2>/dev/null'

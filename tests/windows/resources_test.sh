@@ -5,12 +5,13 @@
 # the version, the copyright and the original file name; and it holds
 # exactly one manifest, which asks for no more than the user's rights,
 # names Windows 7 to 11 and declares no DPI awareness.
-# Usage: windows_resources_test.sh PROGRAM.exe ICON.ico VERSION
-set -u
+# Usage: resources_test.sh PROGRAM.exe ICON.ico VERSION
+set -u -o pipefail
 exe=$1
 icon=$2
 version=$3
 source "$(dirname "$0")/../../harness/shell.sh"
+needs x86_64-w64-mingw32-windres wrestool icotool
 begin_checks windows-resources
 
 resources=$(x86_64-w64-mingw32-windres -J coff -O rc -i "$exe") || die "windres cannot read the resources of $exe"
