@@ -22,6 +22,15 @@ mapfile -d '' units < <(printf '%s\0' "${sources[@]}" | grep -z '\.cpp$' || true
 [ -s "$build/compile_commands.json" ] || die "no $build/compile_commands.json"
 jobs=$(nproc)
 
+# CMake writes each compile command as its build tool runs it, so a dollar
+# sign in a path stands there as \$$ (make's and Ninja's $$ for $, quoted for
+# the shell), which clang-tidy and cppcheck read as $$. They read a copy in
+# which it is \$, a dollar sign to them as to the shell; one for each check,
+# as the checks run at once.
+commands="$build/analysis/$kind"
+mkdir -p "$commands" && sed 's/\\\\\$\$/\\\\$/g' "$build/compile_commands.json" >"$commands/compile_commands.json" ||
+    die "cannot write $commands/compile_commands.json"
+
 case $kind in
 format)
     clang-format --dry-run -Werror "${sources[@]}" || die "clang-format: files are not formatted as .clang-format asks"
@@ -38,7 +47,7 @@ tidy)
     ((failures == 0)) || exit 1
     # GCC-only warning flags in the compile commands mean nothing to clang.
     printf '%s\0' "${compiled[@]}" | xargs -0 -n 1 -P "$jobs" \
-        clang-tidy --quiet -p "$build" --extra-arg=-Wno-unknown-warning-option || die "clang-tidy has findings"
+        clang-tidy --quiet -p "$commands" --extra-arg=-Wno-unknown-warning-option || die "clang-tidy has findings"
     echo "clang-tidy: ${#compiled[@]} units checked, no finding"
     ;;
 cppcheck)
@@ -49,7 +58,7 @@ cppcheck)
     # have no such option.
     depth=()
     [[ $(cppcheck --help) == *--check-level=* ]] && depth=(--check-level=exhaustive)
-    cppcheck --project="$build/compile_commands.json" --file-filter="$source/*" --library=googletest \
+    cppcheck --project="$commands/compile_commands.json" --file-filter="$source/*" --library=googletest \
         --library=sdl --enable=warning,performance,portability --inline-suppr "${depth[@]}" \
         --suppress=missingIncludeSystem --error-exitcode=1 -j "$jobs" >"$build/cppcheck.log" 2>&1 ||
         { cat "$build/cppcheck.log" >&2; die "cppcheck found faults"; }
