@@ -88,11 +88,22 @@ add_custom_command(OUTPUT ${CELLGARTH_ICON}
 set(CELLGARTH_MANIFEST ${PROJECT_BINARY_DIR}/resources/cellgarth2.manifest)
 configure_file(data/windows/cellgarth2.manifest.in ${CELLGARTH_MANIFEST} @ONLY)
 configure_file(data/windows/cellgarth2.rc.in ${PROJECT_BINARY_DIR}/resources/cellgarth2.rc @ONLY)
-# A manifest listed as a source would be ignored under MinGW; the .rc names
-# it, and windres reads it and the icon when it compiles the .rc.
-set_source_files_properties(${PROJECT_BINARY_DIR}/resources/cellgarth2.rc PROPERTIES
-                            OBJECT_DEPENDS "${CELLGARTH_ICON};${CELLGARTH_MANIFEST}")
-set(CELLGARTH_PROGRAM_SOURCES ${PROJECT_BINARY_DIR}/resources/cellgarth2.rc ${CELLGARTH_ICON})
+# windres hands its preprocessor one command through the shell, with the
+# include folders and the file's name quoted only in part, which a folder
+# name with ( ) ' & or $ breaks. So it runs in the resources folder on the
+# .rc by its name alone, with no include folder (the .rc needs only the
+# compiler's own headers), and the object it writes is linked into the
+# program. A manifest listed as a source would be ignored under MinGW; the
+# .rc names it, and windres reads it and the icon when it compiles the .rc.
+set(resources ${PROJECT_BINARY_DIR}/resources)
+add_custom_command(OUTPUT ${resources}/cellgarth2.res.obj
+  COMMAND ${CMAKE_RC_COMPILER} -O coff cellgarth2.rc cellgarth2.res.obj
+  WORKING_DIRECTORY ${resources}
+  DEPENDS ${resources}/cellgarth2.rc ${CELLGARTH_ICON} ${CELLGARTH_MANIFEST}
+  COMMENT "Compiling the program's resources, cellgarth2.rc"
+  VERBATIM)
+set_source_files_properties(${resources}/cellgarth2.res.obj PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+set(CELLGARTH_PROGRAM_SOURCES ${resources}/cellgarth2.res.obj)
 
 # Installs a text file as name, its lines ended by CR LF.
 function(install_windows_text source name)

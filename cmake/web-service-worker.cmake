@@ -9,7 +9,10 @@ foreach(variable SITE VERSION)
   endif()
 endforeach()
 
-file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${SITE}" "${SITE}/*")
+# The site's path is part of the pattern, so its own wildcard characters
+# (a folder may be named with * or ?) are matched as themselves.
+string(REGEX REPLACE "([[*?])" "[\\1]" site_pattern "${SITE}")
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${SITE}" "${site_pattern}/*")
 list(REMOVE_ITEM files service-worker.js)
 list(SORT files)
 set(digests "")

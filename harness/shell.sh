@@ -8,6 +8,8 @@
 #                       whatever of those and of the script's background
 #                       jobs still runs 10 s later, SIGKILL), run the
 #                       commands given to at_exit and remove the folder
+#   scratch_elsewhere BASE NAME     one more such folder, under BASE, for a
+#                       run that needs one at another path; in $folder
 #   begin_checks NAME   scratch NAME, for a test: tools' output is read in
 #                       the C locale, and checks are counted
 #   pass / fail TEXT    one line each; fail counts and goes on
@@ -24,6 +26,8 @@
 #   serve_directory DIR a static web server on a free port; sets $url, $http_pid
 #   chromium_command PROFILE        headless Chromium's command in ${chromium[@]}
 #   preload_shim SHIM   the variables that preload the test shim, in ${preload[@]}
+#   check_package_modes PACKAGE     a .deb's or a zip's folders are 0755, its
+#                       files 0644 and the program alone 0755
 #
 # A run killed where it cannot clean up (ctest's timeout sends SIGKILL)
 # leaves its folder behind; the folder's lock goes with the process, and the
@@ -36,6 +40,7 @@ harness_tmp=${TMPDIR:-/tmp}
 harness_pids=()
 harness_grace=10
 harness_hooks=()
+harness_folders=()
 failures=0
 
 pass() { echo "PASS: $*"; }
@@ -67,26 +72,37 @@ needs() {
 stop_at_exit() { harness_pids+=("$@"); }
 at_exit() { harness_hooks+=("$*"); }
 
-# Removes what killed runs left: folders of this user's, older than a
-# minute (a new folder takes its lock within moments), whose lock is free.
+# Removes what killed runs left under $1: folders of this user's, older
+# than a minute (a new folder takes its lock within moments), whose lock is
+# free.
 sweep_scratch() {
     local dir
-    for dir in "$harness_tmp"/cellgarth2-*; do
+    for dir in "$1"/cellgarth2-*; do
         [ -d "$dir" ] && [ -O "$dir" ] && [ -e "$dir/.lock" ] || continue
         [ -n "$(find "$dir" -maxdepth 0 -mmin +1)" ] || continue
         if flock -n "$dir/.lock" true; then rm -rf "$dir"; fi
     done
 }
 
+# A folder cellgarth2-$2.XXXXXX of this run's own under $1, in $folder,
+# locked for as long as the run (or a process it started) lives.
+locked_folder() {
+    local lock
+    sweep_scratch "$1"
+    folder=$(mktemp -d "$1/cellgarth2-$2.XXXXXX") || die "cannot make a scratch folder under $1"
+    exec {lock}>"$folder/.lock" && flock -n "$lock" || die "cannot lock $folder/.lock"
+    harness_folders+=("$folder")
+}
+
 scratch() {
-    sweep_scratch
-    work=$(mktemp -d "$harness_tmp/cellgarth2-$1.XXXXXX") || die "cannot make a scratch folder under $harness_tmp"
-    exec {harness_lock}>"$work/.lock" && flock -n "$harness_lock" || die "cannot lock $work/.lock"
+    locked_folder "$harness_tmp" "$1"
+    work=$folder
     trap end_scratch EXIT
     # bash runs the EXIT trap on a signal only when the signal is trapped too.
     trap 'exit 130' INT
     trap 'exit 143' TERM HUP
 }
+scratch_elsewhere() { locked_folder "$@"; }
 end_scratch() {
     local pid hook
     for pid in ${program:-} "${harness_pids[@]}"; do
@@ -107,7 +123,7 @@ end_scratch() {
     for hook in "${harness_hooks[@]}"; do
         eval "$hook"
     done
-    rm -rf "$work"
+    rm -rf "${harness_folders[@]}"
 }
 
 # Whether any of the processes given still runs; one that has ended but is
@@ -181,6 +197,34 @@ chromium_command() {
     elif ! unshare --user --map-root-user true 2>/dev/null && [ ! -u /usr/lib/chromium/chrome-sandbox ]; then
         echo "Chromium's sandbox cannot run here (no user namespaces, no chromium-sandbox): it runs with --no-sandbox" >&2
         chromium+=(--no-sandbox)
+    fi
+}
+
+# The modes a package stores, whatever its builder's umask: folders 0755,
+# files 0644, and 0755 for the program (cellgarth2, or cellgarth2.exe) alone;
+# in a .deb its members (control, data) 0644 as well.
+check_package_modes() {
+    local package=$1 listing mode name wrong=()
+    case $package in
+    *.deb)
+        listing=$(ar tv "$package" | awk '{ print "-" $1, $NF }'
+            dpkg-deb --ctrl-tarfile "$package" | tar -tv | awk '{ print $1, $6 }'
+            dpkg-deb --fsys-tarfile "$package" | tar -tv | awk '{ print $1, $6 }') ;;
+    *.zip) listing=$(zipinfo "$package" | awk 'NF >= 9 && $2 ~ /^[0-9]+\.[0-9]+$/ { print $1, $NF }') ;;
+    *) fail "$package: no listing of modes for this kind of package"; return ;;
+    esac
+    [ -n "$listing" ] || { fail "$package: nothing listed"; return; }
+    while read -r mode name; do
+        case $mode:$name in
+        d*) [ "$mode" = drwxr-xr-x ] ;;
+        *:*/cellgarth2 | *:*/cellgarth2.exe) [ "$mode" = -rwxr-xr-x ] ;;
+        *) [ "$mode" = -rw-r--r-- ] ;;
+        esac || wrong+=("$mode $name")
+    done <<<"$listing"
+    if ((${#wrong[@]})); then
+        fail "$(basename "$package") stores other modes than 0755 for folders and the program, 0644 for files: ${wrong[*]}"
+    else
+        pass "$(basename "$package"): folders 0755, the program 0755, every other file 0644 ($(wc -l <<<"$listing") entries)"
     fi
 }
 

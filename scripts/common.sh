@@ -5,6 +5,34 @@
 cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
 source harness/shell.sh
 
+# CMake cannot build in a folder whose path holds a double quote, a
+# semicolon (it separates CMake's lists), a backslash, or, for the files it
+# makes in the build tree, a number sign, < or >; it says so only in errors
+# about its own files. The scripts say it first, before anything is
+# installed. Every other character a folder name may hold works.
+refused=
+for character in '"' ';' '\' '#' '<' '>'; do
+    [[ $PWD == *"$character"* ]] && refused+=" $character"
+done
+if [ -n "$refused" ]; then
+    echo "The checkout's path holds${refused}, which CMake cannot build in: $PWD" >&2
+    echo "Move the checkout, or rename the folder, to a path without any of: \" ; \\ # < >" >&2
+    exit 1
+fi
+unset character refused
+
+# Stops, naming the character, where the checkout's path holds one that
+# Wine cannot take: it cannot load Windows' own libraries from a prefix, nor
+# start a program, whose path holds an asterisk, which no Windows file name
+# may hold.
+wine_takes_the_path() {
+    if [[ $PWD == *'*'* ]]; then
+        echo "The checkout's path holds the character *, in which Wine can run no program: $PWD" >&2
+        echo "Move the checkout, or rename the folder, to a path without it for the Windows build's tests." >&2
+        exit 1
+    fi
+}
+
 # What building and running the program needs. Mesa's software OpenGL gives
 # SDL an accelerated renderer on machines without a GPU.
 RUN_PACKAGES=(cmake make g++ libsdl2-dev libgl1-mesa-dri)
@@ -20,6 +48,22 @@ HEADLESS_PACKAGES=(xvfb imagemagick)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev "${HEADLESS_PACKAGES[@]}" libx11-dev libxtst-dev
     x11-utils valgrind clang clang-tidy clang-format cppcheck desktop-file-utils appstream dpkg-dev file
     lintian man-db devscripts sway grim libegl1 libegl-mesa0 python3)
+
+# Sets WESTON_PACKAGES to weston and the headers of its libweston
+# (libweston-N-dev, N weston's major version), for the Wayland test's run
+# under weston, where it is used: where the installed SDL is 2.30 or later.
+# Older SDL (Debian 12's 2.26) crashes on weston's headless backend, which
+# has no seat, so the test skips weston there and nothing is added.
+weston_packages() {
+    local sdl major minor weston
+    WESTON_PACKAGES=()
+    sdl=$(dpkg-query -W -f='${Version}' libsdl2-dev 2>/dev/null) || return 0
+    IFS=.+- read -r major minor _ <<<"$sdl"
+    ((major > 2 || (major == 2 && minor >= 30))) || return 0
+    weston=$(apt-cache show --no-all-versions weston 2>/dev/null | sed -n 's/^Version: \([0-9]*\)\..*/\1/p')
+    [ -n "$weston" ] || { echo "SDL $sdl runs under weston, but apt has no weston to install" >&2; return 1; }
+    WESTON_PACKAGES=(weston "libweston-$weston-dev" pkgconf)
+}
 
 # What building for the web needs: Debian's Emscripten, and CMake to drive it;
 # ImageMagick scales the web app's icons; GoogleTest's source for the tests
@@ -49,11 +93,12 @@ ensure_packages() {
     as_root apt-get update -q || exit 1
     # Another apt at work (unattended upgrades, or a second install sharing
     # the package cache) holds its locks for a while: dpkg's lock is waited
-    # for, the cache's is tried again.
+    # for, the cache's is tried again. apt speaks the C locale here, so that
+    # its message about the lock reads the same in any language.
     local attempt log
     log=$(mktemp) || exit 1
     for attempt in $(seq 30); do
-        DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -q --no-install-recommends \
+        DEBIAN_FRONTEND=noninteractive as_root env LC_ALL=C apt-get install -y -q --no-install-recommends \
             -o DPkg::Lock::Timeout=300 "${missing[@]}" 2>&1 | tee "$log"
         [ "${PIPESTATUS[0]}" -eq 0 ] && { rm -f "$log"; return 0; }
         grep -q "Could not get lock" "$log" || break
@@ -152,19 +197,34 @@ add_source_index() {
 }
 
 # Configures the CMake project in $2 with the command that follows, builds
-# it and installs it into $1/install, once; a second run finds it there.
-# The build type is Release, unless the command loads an initial cache
-# (-C FILE), which then names it.
+# it in $1/build and installs it into $1/install, once; a second run finds it
+# there. The build type is Release, unless the command loads an initial
+# cache (-C FILE), which then names it.
+#
+# These are other projects' builds (SDL's, Google Benchmark's), and some of
+# their commands reach the shell with paths unquoted (SDL copies its headers
+# so), which a folder name with ( ) ' & or $ breaks. So they see the source
+# and the build folder through symbolic links in a scratch folder under
+# $TMPDIR, at a plain path, and those paths are mapped to relative ones in
+# what is compiled (quoted within the flags, which the build tool hands to
+# the shell as they are), so that the libraries are the same bytes wherever
+# the checkout lies and whoever builds them.
 build_once() {
     local root=$1 source=$2 word build_type=(-DCMAKE_BUILD_TYPE=Release)
     shift 2
     for word in "$@"; do [ "$word" = -C ] && build_type=(); done
     echo "Building $source (once; it is kept in $root)"
-    rm -rf "$root" && mkdir -p "$root" || return 1
-    "$@" -S "$source" -B "$root/build" "${build_type[@]}" -DCMAKE_INSTALL_PREFIX="$root/install" \
-        >"$root/configure.log" 2>&1 || { tail -n 30 "$root/configure.log" >&2; return 1; }
-    cmake --build "$root/build" --parallel "$(nproc)" >"$root/build.log" 2>&1 || { tail -n 30 "$root/build.log" >&2; return 1; }
-    cmake --install "$root/build" >"$root/install.log" 2>&1 || { tail -n 30 "$root/install.log" >&2; return 1; }
+    rm -rf "$root" && mkdir -p "$root/build" || return 1
+    locked_folder "$harness_tmp" build-links
+    local links=$folder maps
+    ln -s "$source" "$links/source" && ln -s "$root/build" "$links/build" || return 1
+    maps="$(shell_quoted "-ffile-prefix-map=$links/source=$(basename "$source")") $(shell_quoted "-ffile-prefix-map=$links/build=build")"
+    "$@" -S "$links/source" -B "$links/build" "${build_type[@]}" -DCMAKE_INSTALL_PREFIX="$root/install" \
+        -DCMAKE_C_FLAGS="$maps" -DCMAKE_CXX_FLAGS="$maps" >"$root/configure.log" 2>&1 ||
+        { tail -n 30 "$root/configure.log" >&2; return 1; }
+    cmake --build "$links/build" --parallel "$(nproc)" >"$root/build.log" 2>&1 || { tail -n 30 "$root/build.log" >&2; return 1; }
+    cmake --install "$links/build" >"$root/install.log" 2>&1 || { tail -n 30 "$root/install.log" >&2; return 1; }
+    rm -rf "$links"
     touch "$root/install/.built"
 }
 
@@ -176,8 +236,8 @@ build_once() {
 #
 # SDL ships inside the Windows zip and the web page, so it is built to be the
 # same bytes wherever and whenever: its source and build paths, which its
-# assertions name, are mapped to relative ones (quoted within the flags, for
-# a checkout whose path has spaces), and SDL2.dll carries no link time.
+# assertions name, are mapped to relative ones (build_once says how), and
+# SDL2.dll carries no link time.
 # install/.built says how SDL was built, with the hash of its options file
 # where there is one; one built otherwise is built again.
 build_sdl() {
@@ -196,9 +256,17 @@ build_sdl() {
     fi
     [ -e "$root/install/.built" ] && echo "SDL for $platform in $root was built otherwise; building it again"
     debian_source libsdl2 libsdl2-dev sdl || return 1
-    local maps="\"-ffile-prefix-map=$DEBIAN_SOURCE=$(basename "$DEBIAN_SOURCE")\" \"-ffile-prefix-map=$root/build=build\""
-    build_once "$root" "$DEBIAN_SOURCE" "${configure[@]}" -DCMAKE_C_FLAGS="$maps" -DSDL_TEST=OFF || return 1
+    build_once "$root" "$DEBIAN_SOURCE" "${configure[@]}" -DSDL_TEST=OFF || return 1
     echo "$how" >"$root/install/.built"
+}
+
+# $1 in double quotes, as the shell reads it back: a backslash, a dollar
+# sign or a backquote in it is escaped.
+shell_quoted() {
+    local text=${1//\\/\\\\}
+    text=${text//\$/\\\$}
+    text=${text//\`/\\\`}
+    printf '"%s"' "$text"
 }
 
 # The benchmark scripts: each runs two builds in turn, round after round,

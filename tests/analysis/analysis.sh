@@ -16,11 +16,20 @@ esac
 export LC_ALL=C.UTF-8
 
 mapfile -d '' sources < <(find "$source/src" "$source/harness" "$source/tests" "$source/bench" -type f \
-    \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
+    \( -name '*.cpp' -o -name '*.c' -o -name '*.h' \) -print0 | sort -z)
 mapfile -d '' units < <(printf '%s\0' "${sources[@]}" | grep -z '\.cpp$' || true)
 ((${#sources[@]})) || die "no source files under $source"
 [ -s "$build/compile_commands.json" ] || die "no $build/compile_commands.json"
 jobs=$(nproc)
+
+# CMake writes each compile command as its build tool runs it, so a dollar
+# sign in a path stands there as \$$ (make's and Ninja's $$ for $, quoted for
+# the shell), which clang-tidy and cppcheck read as $$. They read a copy in
+# which it is \$, a dollar sign to them as to the shell; one for each check,
+# as the checks run at once.
+commands="$build/analysis/$kind"
+mkdir -p "$commands" && sed 's/\\\\\$\$/\\\\$/g' "$build/compile_commands.json" >"$commands/compile_commands.json" ||
+    die "cannot write $commands/compile_commands.json"
 
 case $kind in
 format)
@@ -38,12 +47,19 @@ tidy)
     ((failures == 0)) || exit 1
     # GCC-only warning flags in the compile commands mean nothing to clang.
     printf '%s\0' "${compiled[@]}" | xargs -0 -n 1 -P "$jobs" \
-        clang-tidy --quiet -p "$build" --extra-arg=-Wno-unknown-warning-option || die "clang-tidy has findings"
+        clang-tidy --quiet -p "$commands" --extra-arg=-Wno-unknown-warning-option || die "clang-tidy has findings"
     echo "clang-tidy: ${#compiled[@]} units checked, no finding"
     ;;
 cppcheck)
-    cppcheck --project="$build/compile_commands.json" --file-filter="$source/*" --library=googletest \
-        --library=sdl --enable=warning,performance,portability --inline-suppr \
+    # Newer cppcheck (Debian 13's 2.17) follows only some of a function's
+    # branches unless told to follow them all, and reports that it stopped
+    # short (normalCheckLevelMaxBranches), which --error-exitcode counts as a
+    # finding. It is told to follow them all; older ones (Debian 12's 2.10)
+    # have no such option.
+    depth=()
+    [[ $(cppcheck --help) == *--check-level=* ]] && depth=(--check-level=exhaustive)
+    cppcheck --project="$commands/compile_commands.json" --file-filter="$source/*" --library=googletest \
+        --library=sdl --enable=warning,performance,portability --inline-suppr "${depth[@]}" \
         --suppress=missingIncludeSystem --error-exitcode=1 -j "$jobs" >"$build/cppcheck.log" 2>&1 ||
         { cat "$build/cppcheck.log" >&2; die "cppcheck found faults"; }
     checked=$(grep '^Checking ' "$build/cppcheck.log" | awk '{ print $2 }' | sort -u | wc -l)

@@ -109,7 +109,12 @@ metadata)
     for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" ENVIRONMENT "SEE ALSO"; do
         grep -qx "\.SH \"\?$section\"\?" "$here/../../data/cellgarth2.6" || die "the man page has no $section"
     done
-    appstreamcli validate --no-net "$here/../../data/$app_id.metainfo.xml" || die "appstreamcli rejects the metadata"
+    metainfo="$here/../../data/$app_id.metainfo.xml"
+    appstreamcli validate --no-net "$metainfo" || die "appstreamcli rejects the metadata"
+    # AppStream 1.0 (Debian 13) wants a homepage and a developer with an id;
+    # 0.16 (Debian 12) does not look for them, so they are looked for here.
+    grep -q '<url type="homepage">https://[^<]' "$metainfo" || die "the metadata names no homepage"
+    grep -q '<developer id="[^"]' "$metainfo" || die "the metadata names no developer with an id"
     desktop-file-validate "$here/../../data/$app_id.desktop" || die "desktop-file-validate rejects the entry"
     ;;
 make-package)

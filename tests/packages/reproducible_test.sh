@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds packages twice from two copies of the source, in different
-# directories, at different times, with different umask, time zone and
-# locale, and checks that each package is the same bytes in both. On a
+# directories, at different times, with different umask (002, and the
+# restrictive 077), time zone and locale, and checks that each package is
+# the same bytes in both, and that a .deb or a zip stores the same modes
+# whatever the umask: folders 0755, files 0644, the program 0755. On a
 # difference it names what differs: with diffoscope where it is installed,
 # otherwise member by member.
 # Usage: reproducible_test.sh SOURCE_DIR WORKFLOW PACKAGE_PATTERNS [SHARED_DIR...]
@@ -22,10 +24,14 @@ windows-package) needs makensis unzip ;;
 esac
 scratch reproducible
 
-# A copy of the project's files, without its builds.
+# A copy of the project's files, without its builds: every top-level folder
+# whose name begins with "build", as .gitignore has it (/build*/), and .git.
+# The copy's files take the umask in force, as a checkout's would, for root
+# as for anyone.
 copy() {
     mkdir -p "$1"
-    tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . | tar -C "$1" -xf - || return 1
+    (cd "$source_dir" && find . -mindepth 1 -maxdepth 1 ! -name .git ! \( -type d -name 'build*' \) -print0) |
+        tar -C "$source_dir" --null -T - -cf - | tar -C "$1" --no-same-permissions -xf - || return 1
     local shared
     for shared in "${@:2}"; do
         mkdir -p "$1/$(dirname "$shared")"
@@ -33,9 +39,12 @@ copy() {
     done
 }
 
-# Builds the package in $1 with the given umask, time zone and locale.
+# Copies the source to $1 and builds the package there with the given
+# umask, time zone and locale.
 build() {
     local tree=$1 mask=$2 zone=$3 locale=$4
+    shift 4
+    (umask "$mask" && copy "$tree" "$@") || die "could not copy the source to $tree"
     (
         cd "$tree" && umask "$mask" &&
             env -u SOURCE_DATE_EPOCH TZ="$zone" LC_ALL="$locale" CMAKE_BUILD_PARALLEL_LEVEL="$(nproc)" \
@@ -50,16 +59,15 @@ first="$work/first/cellgarth2"
 # bytes than one whose path sorts after it (as under /var or /work). So the
 # second copy goes to the other side of /usr from the first: under /var/tmp
 # when the first sorts before /usr, else under /tmp. Debian makes both
-# writable by every user.
+# writable by every user. That folder is locked and removed as $work is,
+# and a run killed before it could remove it leaves it to the next run.
 if LC_ALL=C expr "$first" \< /usr >/dev/null; then elsewhere=/var/tmp; else elsewhere=/tmp; fi
-other=$(mktemp -d "$elsewhere/cellgarth2-reproducible.XXXXXX") || die "cannot make a folder under $elsewhere"
-at_exit 'rm -rf "$other"'
-second="$other/second copy/elsewhere/src"
-copy "$first" "$@" && copy "$second" "$@" || die "could not copy the source"
-build "$first" 022 UTC C
+scratch_elsewhere "$elsewhere" reproducible-second
+second="$folder/second copy/elsewhere/src"
+build "$first" 002 UTC C "$@"
 sleep 2 # a later clock for the second build
 # A zone with an odd offset, written out so that it needs no time zone data.
-build "$second" 002 "NPT-5:45" C.UTF-8
+build "$second" 077 "NPT-5:45" C.UTF-8 "$@"
 
 # Checks one package; names what differs when the two are not the same.
 compare_package() {
@@ -70,6 +78,7 @@ compare_package() {
         fail "no package matching $1 in both copies"
         return
     fi
+    case $a in *.deb | *.zip) check_package_modes "$b" ;; esac
     if cmp -s "$a" "$b"; then
         pass "$(basename "$a") is the same in both builds: $(sha256sum <"$a" | cut -d' ' -f1)"
         return

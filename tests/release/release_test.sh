@@ -12,7 +12,7 @@
 #   release_test.sh reproducible RELEASE_DIR  the release made once more, from
 #       its own source tarball unpacked elsewhere, with no git, by another
 #       user (nobody, where the first was root's), at a later
-#       time, with another umask, time zone and locale and another
+#       time, with a restrictive umask (077), another time zone and locale and another
 #       SOURCE_DATE_EPOCH in the environment, has the same SHA256SUMS; SDL for
 #       Windows and the web, built before, is taken from RELEASE_DIR's checkout
 set -u -o pipefail
@@ -92,6 +92,7 @@ check_package() {
         cat "$work/lintian-$arch.log" >&2
         fail "lintian reports errors or warnings in $deb"
     fi
+    check_package_modes "$deb"
     dpkg-deb -x "$deb" "$root" || { fail "cannot unpack $deb"; return; }
     [[ $(file -b "$root/usr/bin/cellgarth2") == *"$machine"* ]] ||
         fail "$deb: the program is not for $machine: $(file -b "$root/usr/bin/cellgarth2")"
@@ -169,6 +170,7 @@ $(diff <(echo "$listed") <(echo "$present"))"
     # with its link time: both are linked with --no-insert-timestamp, so the
     # COFF header's time stamp is 0 (as tests/windows/pe_test.sh checks too).
     zip="$release/cellgarth2-$version-win64.zip"
+    check_package_modes "$zip"
     mkdir -p "$work/zip" && (cd "$work/zip" && unzip -q "$zip") || fail "cannot unpack $zip"
     for file in cellgarth2.exe SDL2.dll; do
         binary="$work/zip/cellgarth2-$version-win64/$file"
@@ -225,10 +227,10 @@ reproducible)
         builder=(setpriv --reuid=nobody --regid=nogroup --clear-groups) who=nobody
         chmod a+rx "$work" && chown -R nobody:nogroup "$(dirname "$tree")" || die "cannot give the copy to nobody"
     fi
-    echo "The second build: by $who, in $tree, umask 002, TZ=NPT-5:45, LC_ALL=C.UTF-8"
+    echo "The second build: by $who, in $tree, umask 077, TZ=NPT-5:45, LC_ALL=C.UTF-8"
     sleep 2 # a later clock for the second build
     # A zone with an odd offset, written out so that it needs no time zone data.
-    (cd "$tree" && umask 002 && "${builder[@]}" env HOME="$home" TZ="NPT-5:45" LC_ALL=C.UTF-8 \
+    (cd "$tree" && umask 077 && "${builder[@]}" env HOME="$home" TZ="NPT-5:45" LC_ALL=C.UTF-8 \
         SOURCE_DATE_EPOCH=1000000000 scripts/release --snapshot >"$work/second.log" 2>&1) ||
         { tail -n 40 "$work/second.log" >&2; die "the second build failed"; }
     if cmp -s "$release/SHA256SUMS" "$tree/build/release/SHA256SUMS"; then

@@ -41,7 +41,7 @@ void SweepLeftovers(const fs::path& tmp)
     std::error_code error;
     const auto now = fs::file_time_type::clock::now();
     for (const fs::directory_entry& entry : fs::directory_iterator(tmp, error)) {
-        struct stat info {};
+        struct stat info = {};
         if (entry.path().filename().string().rfind("cellgarth2-", 0) != 0) continue;
         if (stat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) continue;
         if (now - entry.last_write_time(error) < std::chrono::minutes(1) || error) continue;

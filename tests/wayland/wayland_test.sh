@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
-# The real program on native Wayland, with no X server: a private sway on
-# its headless backend, started here and stopped at the end. It runs as the
-# tester, or as an unprivileged account when the tester is root, since
-# wlroots compositors refuse to run as root. The view must
-# be titled "Cellgarth 2", name the desktop entry by its app_id, be 640 x 480,
-# show the model's finished picture (grim's capture), and a close request
-# from the compositor must end the program with status 0 and nothing printed.
-# Usage: wayland_test.sh PROGRAM SHIM MODEL_TOOL DESKTOP_ENTRY SEED_TIME
+# The real program on native Wayland, with no X server: under a private sway
+# on its headless backend, then under a private weston on its own, each
+# started here and stopped at the end. They run as the tester, or as an
+# unprivileged account when the tester is root, since wlroots compositors
+# refuse to run as root. Under each, the view must be titled "Cellgarth 2",
+# name the desktop entry by its app_id, be 640 x 480, show the model's
+# finished picture (grim's capture under sway, weston's screenshooter under
+# weston), and a close request from the compositor must end the program
+# with status 0 and nothing printed.
+#
+# Weston's headless backend has no seat, and SDL before 2.30 crashes where
+# there is none (Debian 12's SDL 2.26 does), so with an older SDL the weston
+# checks are skipped, saying so. WESTON_MODULE is the test's weston module
+# (weston_close.c) through which weston is asked to close the window; the
+# build makes it where SDL is 2.30 or later.
+# Usage: wayland_test.sh PROGRAM SHIM MODEL_TOOL DESKTOP_ENTRY SEED_TIME SDL_VERSION [WESTON_MODULE]
 set -u -o pipefail
 program_path=$1
 shim=$2
 model_tool=$3
 entry=$4
 seed_time=$5
+sdl_version=$6
+weston_module=${7:-}
 source "$(dirname "$0")/../../harness/shell.sh"
 needs sway swaymsg grim python3 cmp
 begin_checks wayland
@@ -59,12 +69,31 @@ for node in nodes(json.load(sys.stdin)):
         break'
 }
 
-# The seeds are fixed by the test shim's clock; 1 ms between frames lets the
-# picture finish in seconds.
+# Starts the program on the compositor that WAYLAND_DISPLAY names. The seeds
+# are fixed by the test shim's clock; 1 ms between frames lets the picture
+# finish in seconds.
 preload_shim "$shim"
-env -u DISPLAY "${preload[@]}" SDL_VIDEODRIVER=wayland SHIM_SEED_TIME="$seed_time" \
-    SHIM_DELAY_MS=1 "$program_path" >"$work/out" 2>"$work/err" &
-program=$!
+start_program() {
+    env -u DISPLAY "${preload[@]}" SDL_VIDEODRIVER=wayland SHIM_SEED_TIME="$seed_time" \
+        SHIM_DELAY_MS=1 "$program_path" >"$work/out" 2>"$work/err" &
+    program=$!
+}
+
+# The view's app_id ($1) names the desktop entry, by its file's name or its
+# StartupWMClass.
+expect_entry_named() {
+    local startup_class entry_id
+    startup_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+    entry_id=$(basename "$entry" .desktop)
+    if [ "$1" = "$entry_id" ] || { [ -n "$startup_class" ] && [ "$1" = "$startup_class" ]; }; then
+        pass "its app_id \"$1\" names the desktop entry $(basename "$entry")"
+    else
+        fail "its app_id \"$1\" names neither $entry_id nor the entry's StartupWMClass \"$startup_class\""
+    fi
+}
+
+echo "== under sway $(sway --version | cut -d' ' -f3)"
+start_program
 found=
 view_or_end() { found=$(view) && [ -n "$found" ] || ! kill -0 "$program" 2>/dev/null; }
 wait_until 20 view_or_end
@@ -75,13 +104,7 @@ fi
 read -r app_id width height x y <<<"$found"
 pass "a native Wayland view titled \"Cellgarth 2\" appeared"
 [ "${width}x$height" = 640x480 ] && pass "its content is 640 x 480" || fail "the view is ${width}x$height"
-startup_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
-entry_id=$(basename "$entry" .desktop)
-if [ "$app_id" = "$entry_id" ] || { [ -n "$startup_class" ] && [ "$app_id" = "$startup_class" ]; }; then
-    pass "its app_id \"$app_id\" names the desktop entry $(basename "$entry")"
-else
-    fail "its app_id \"$app_id\" names neither $entry_id nor the entry's StartupWMClass \"$startup_class\""
-fi
+expect_entry_named "$app_id"
 
 "$model_tool" "$seed_time" "$seed_time" "$work" || fail "the model tool failed"
 model="$work/finished-$seed_time.ppm"
@@ -94,5 +117,84 @@ done
 expect_model_matched "$matched" "$work/capture.ppm" wayland-capture.ppm "$seed_time"
 
 swaymsg '[title="Cellgarth 2"] kill' >/dev/null || fail "sway could not ask the view to close"
+expect_clean_exit
+
+IFS=. read -r sdl_major sdl_minor _ <<<"$sdl_version"
+if ((sdl_major == 2 && sdl_minor < 30)); then
+    echo "SKIP: weston: SDL $sdl_version crashes on a compositor with no seat, as weston's headless" \
+        "backend is (SDL 2.30 is the first that runs there); only sway was tried"
+    finish
+fi
+echo "== under weston $(weston --version | cut -d' ' -f2)"
+[ -n "$weston_module" ] || die "SDL is $sdl_version, but the build made no weston module for this test"
+
+# Weston with its desktop shell, on an output larger than the window, with
+# no panel and no fading to wait for; --debug lets the test's clients ask
+# for the scene graph, a screenshot and the close request.
+runtime="$work/weston-runtime"
+mkdir -m 700 "$runtime" || die "cannot make $runtime"
+cp "$weston_module" "$work/weston_close.so" && chmod 644 "$work/weston_close.so" || die "cannot copy $weston_module"
+[ -z "${as_compositor_user[*]}" ] || chown nobody: "$runtime" || die "cannot hand $runtime to nobody"
+cat >"$work/weston.ini" <<'CONFIG'
+[shell]
+panel-position=none
+startup-animation=none
+close-animation=none
+background-color=0xff000000
+CONFIG
+chmod 644 "$work/weston.ini"
+"${as_compositor_user[@]}" env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" weston --backend=headless \
+    --renderer=pixman --width=800 --height=600 --socket=wayland-weston --idle-time=0 --config="$work/weston.ini" \
+    --debug --modules="$work/weston_close.so" >"$work/weston.log" 2>&1 &
+stop_at_exit $!
+wait_until 10 test -S "$runtime/wayland-weston" || { cat "$work/weston.log"; die "weston did not start"; }
+export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=wayland-weston
+
+# The view titled "Cellgarth 2" in weston's scene graph: "app_id width height
+# x y", or nothing. Its lines read
+#   View 0 (role xdg_toplevel, ..., top-level window 'Cellgarth 2' of APP_ID, 0x...):
+#       position: (X1, Y1) -> (X2, Y2)
+weston_view() {
+    timeout 10 weston-debug scene-graph 2>/dev/null | awk '
+        /role xdg_toplevel, .*top-level window '"'Cellgarth 2'"'/ {
+            app_id = $0; sub(/.* of /, "", app_id); sub(/, 0x[0-9a-f]+\):$/, "", app_id); found = 1; next
+        }
+        found && /^[ \t]*position:/ {
+            sub(/->/, " "); gsub(/[^0-9-]+/, " "); split($0, p, " ")
+            if (!printed) print app_id, p[3] - p[1], p[4] - p[2], p[1], p[2]
+            printed = 1
+        }'
+}
+start_program
+found=
+view_or_end() { found=$(weston_view) && [ -n "$found" ] || ! kill -0 "$program" 2>/dev/null; }
+wait_until 20 view_or_end
+if [ -z "$found" ]; then
+    cat "$work/err" "$work/weston.log" >&2
+    die "no xdg_toplevel titled \"Cellgarth 2\" appeared under weston"
+fi
+read -r app_id width height x y <<<"$found"
+pass "a native Wayland window titled \"Cellgarth 2\" appeared under weston"
+[ "${width}x$height" = 640x480 ] && pass "its content is 640 x 480" || fail "the window is ${width}x$height"
+expect_entry_named "$app_id"
+
+# weston-screenshooter saves the whole output as a PNG in the folder it runs
+# in; the window's part of it must be the model's finished picture.
+mkdir "$work/shots" || die "cannot make $work/shots"
+matched=
+for _ in $(seq 120); do
+    rm -f "$work/shots"/*.png
+    (cd "$work/shots" && timeout 10 weston-screenshooter) >"$work/screenshooter.log" 2>&1 ||
+        { cat "$work/screenshooter.log" >&2; break; }
+    shot=$(find "$work/shots" -name '*.png' | head -n 1)
+    [ -n "$shot" ] || { echo "weston-screenshooter saved no picture" >&2; break; }
+    convert "$shot" -crop "${width}x$height+$x+$y" +repage "$work/weston-capture.ppm" || break
+    [ "$(compare -metric AE "$model" "$work/weston-capture.ppm" null: 2>&1)" = 0 ] && { matched=$model; break; }
+    sleep 0.25
+done
+expect_model_matched "$matched" "$work/weston-capture.ppm" weston-capture.ppm "$seed_time"
+
+asked=$(timeout 10 weston-debug cellgarth2-close 2>&1)
+[ "$asked" = "asked 1 window(s) to close" ] || fail "weston could not ask the window to close: $asked"
 expect_clean_exit
 finish
