@@ -92,19 +92,27 @@ expect_entry_named() {
     fi
 }
 
+# Starts the program and waits for its window, which the function $1 finds
+# as "APP_ID WIDTH HEIGHT X Y", under the compositor $2 whose log is $3;
+# checks its size and its app_id, and leaves $app_id, $width, $height, $x and
+# $y set.
+expect_window() {
+    local finder=$1 compositor=$2 log=$3 found=
+    start_program
+    window_or_end() { found=$("$finder") && [ -n "$found" ] || ! kill -0 "$program" 2>/dev/null; }
+    wait_until 20 window_or_end
+    if [ -z "$found" ]; then
+        cat "$work/err" "$log" >&2
+        die "no window titled \"Cellgarth 2\" appeared under $compositor"
+    fi
+    read -r app_id width height x y <<<"$found"
+    pass "a native Wayland window titled \"Cellgarth 2\" appeared under $compositor"
+    [ "${width}x$height" = 640x480 ] && pass "its content is 640 x 480" || fail "the window is ${width}x$height"
+    expect_entry_named "$app_id"
+}
+
 echo "== under sway $(sway --version | cut -d' ' -f3)"
-start_program
-found=
-view_or_end() { found=$(view) && [ -n "$found" ] || ! kill -0 "$program" 2>/dev/null; }
-wait_until 20 view_or_end
-if [ -z "$found" ]; then
-    cat "$work/err" "$work/sway.log" >&2
-    die "no xdg_shell view titled \"Cellgarth 2\" appeared"
-fi
-read -r app_id width height x y <<<"$found"
-pass "a native Wayland view titled \"Cellgarth 2\" appeared"
-[ "${width}x$height" = 640x480 ] && pass "its content is 640 x 480" || fail "the view is ${width}x$height"
-expect_entry_named "$app_id"
+expect_window view sway "$work/sway.log"
 
 "$model_tool" "$seed_time" "$seed_time" "$work" || fail "the model tool failed"
 model="$work/finished-$seed_time.ppm"
@@ -165,18 +173,7 @@ weston_view() {
             printed = 1
         }'
 }
-start_program
-found=
-view_or_end() { found=$(weston_view) && [ -n "$found" ] || ! kill -0 "$program" 2>/dev/null; }
-wait_until 20 view_or_end
-if [ -z "$found" ]; then
-    cat "$work/err" "$work/weston.log" >&2
-    die "no xdg_toplevel titled \"Cellgarth 2\" appeared under weston"
-fi
-read -r app_id width height x y <<<"$found"
-pass "a native Wayland window titled \"Cellgarth 2\" appeared under weston"
-[ "${width}x$height" = 640x480 ] && pass "its content is 640 x 480" || fail "the window is ${width}x$height"
-expect_entry_named "$app_id"
+expect_window weston_view weston "$work/weston.log"
 
 # weston-screenshooter saves the whole output as a PNG in the folder it runs
 # in; the window's part of it must be the model's finished picture.
