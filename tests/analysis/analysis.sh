@@ -39,8 +39,11 @@ format)
 tidy)
     # Every unit must be in the compile commands: one the build does not
     # compile is an error, not a unit skipped. Headers are checked through them.
+    # The units in tests/web/ are made only for the browser (they call
+    # Emscripten's own functions), so only the web build compiles them.
     compiled=()
     for unit in "${units[@]}"; do
+        [[ $unit == "$source/tests/web/"* ]] && continue
         grep -qF "\"file\": \"$unit\"" "$build/compile_commands.json" && compiled+=("$unit") ||
             fail "$unit is not in $build/compile_commands.json, so it cannot be checked"
     done

@@ -15,11 +15,8 @@
 int main()
 {
     // 0 trap, 1 trap-later, 2 throw-later, 3 abort-later; -1 for anything else.
-    const int how = EM_ASM_INT({
-        const asked = location.search;
-        return asked == "?trap" ? 0 : asked == "?trap-later" ? 1 : asked == "?throw-later" ? 2
-            : asked == "?abort-later" ? 3 : -1;
-    });
+    const int how =
+        emscripten_run_script_int("['?trap', '?trap-later', '?throw-later', '?abort-later'].indexOf(location.search)");
     if (how < 0) {
         std::printf("planted_fault: no such fault\n");
         return 2;
