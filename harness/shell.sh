@@ -21,6 +21,7 @@
 #   skip_for_want_of TEXT  the same, for what TEXT names
 #   changelog_date FILE the latest entry's date: "EPOCH YYYY-MM-DD"
 #   pe_time_stamp FILE  the time stamp in a Windows program's COFF header
+#   expect_no_link_time FILE NAME EPOCH   that stamp is 0 or EPOCH
 #   wait_until SECONDS COMMAND...   polls COMMAND every 0.1 s until it succeeds
 #   start_xvfb LOG      a virtual X server on a free display; exports DISPLAY
 #   serve_directory DIR a static web server on a free port; sets $url, $http_pid
@@ -295,10 +296,25 @@ changelog_date() {
 
 # The TimeDateStamp of a Windows program or DLL, as the number it is: the
 # COFF header follows the "PE\0\0" signature at the offset held at 0x3c, and
-# its time stamp is 4 bytes into it. The builds link without one, so it is 0.
+# its time stamp is 4 bytes into it.
 pe_time_stamp() {
     local signature stamp
     signature=$(od -An -t u4 -j 60 -N 4 "$1") && [ -n "$signature" ] || return 1
     stamp=$(od -An -t u4 -j $((signature + 8)) -N 4 "$1") && [ -n "$stamp" ] || return 1
     echo $((stamp))
+}
+
+# Checks that a Windows program or DLL carries no link time: the builds
+# link it with none (0), and where SOURCE_DATE_EPOCH is set, as
+# scripts/release sets it to the changelog's date (EPOCH), the strip that
+# packaging runs writes that instead. Any other stamp fails, naming FILE as
+# $2 says.
+expect_no_link_time() {
+    local stamp
+    stamp=$(pe_time_stamp "$1") || { fail "cannot read the COFF header of $2"; return; }
+    if [ "$stamp" -eq 0 ] || [ "$stamp" -eq "$3" ]; then
+        pass "$2 carries no link time (its time stamp is $stamp)"
+    else
+        fail "$2 is stamped with its link time ($stamp, neither 0 nor the changelog's $3)"
+    fi
 }

@@ -175,8 +175,7 @@ $(diff <(echo "$listed") <(echo "$present"))"
     for file in cellgarth2.exe SDL2.dll; do
         binary="$work/zip/cellgarth2-$version-win64/$file"
         [ -f "$binary" ] || { fail "$zip has no $file"; continue; }
-        stamp=$(pe_time_stamp "$binary") || { fail "cannot read the COFF header of $file in $zip"; continue; }
-        [ "$stamp" -eq 0 ] || fail "$file in $zip is stamped with its link time ($stamp)"
+        expect_no_link_time "$binary" "$file in $zip" "$epoch"
     done
     # No path of the checkout or its builds reaches what is shipped.
     mkdir -p "$work/web" && tar -C "$work/web" -xzf "$web"

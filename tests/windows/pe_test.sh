@@ -18,9 +18,10 @@ characteristics=$(awk '/^DllCharacteristics/ { on = 1; next } on && /^[[:space:]
 for flag in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; do
     grep -qx "$flag" <<<"$characteristics" || fail "DllCharacteristics lacks $flag (has: $(echo $characteristics))"
 done
-# No link time: the COFF header's time stamp is 0 (the release's check too).
-stamp=$(pe_time_stamp "$exe") || die "cannot read the COFF header of $exe"
-[ "$stamp" -eq 0 ] || fail "the header carries a build time stamp: $stamp"
+# No link time in the COFF header (the release's check too).
+read -r epoch _ < <(changelog_date "$(dirname "$0")/../../data/debian/changelog") && [ -n "$epoch" ] ||
+    die "cannot read the changelog's date"
+expect_no_link_time "$exe" "$exe" "$epoch"
 
 imports=$(awk '/DLL Name:/ { print tolower($3) }' <<<"$header" | sort)
 [ -n "$imports" ] || fail "no imported DLLs were read"
