@@ -84,9 +84,14 @@ web_environment() {
 
 # Installs whichever of the named Debian packages are missing.
 ensure_packages() {
-    local missing=() package
+    local missing=() package wanted
     for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep "ok installed" >/dev/null || missing+=("$package")
+        # A name without an architecture is the machine's own, or one for
+        # every architecture: arm64's SDL alone does not stand for it.
+        wanted="($(dpkg --print-architecture)|all)"
+        [[ $package == *:* ]] && wanted='[^ ]+'
+        dpkg-query -W -f='${Status} ${Architecture}\n' "$package" 2>/dev/null |
+            grep -E "ok installed $wanted\$" >/dev/null || missing+=("$package")
     done
     ((${#missing[@]})) || return 0
     echo "Installing: ${missing[*]}"
