@@ -115,7 +115,7 @@ struct SearchTables {
         // once; a buffer too small for them (never the program's own) takes
         // SetPixel's check for every pixel.
         if (any == 0) continue;
-        CColor* const cells = screen.Cells(x0, y, kBlock);
+        CColor* const cells = screen.CellRun(x0, y, kBlock);
         if (cells == nullptr) {
             for (int j = 0; j < kBlock; ++j)
                 if (owners[j] >= 0) screen.SetPixel(x0 + j, y, colors[owners[j]]);

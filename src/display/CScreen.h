@@ -28,26 +28,32 @@ public:
     void Present();
     void Close();
 
+    // The index x + y * width of the cell of (x, y), as an int, whether or not
+    // it lies in the buffer. Indices that do not fit an int wrap as int
+    // arithmetic does on the machines the program runs on; SetPixel and
+    // GetPixel never wrap.
+    int Index(int x, int y) const { return static_cast<int>(Offset(x, y)); }
+
     void SetPixel(int x, int y, CColor color)
     {
-        const std::int64_t cell = Cell(x, y);
+        const std::int64_t cell = BufferIndex(x, y);
         if (cell >= 0) pixels[cell] = color;
-    }
-
-    // The cells of (x, y) and the count - 1 cells after it, or null when any
-    // of them lies outside the buffer: one bounds check for a run of cells
-    // that SetPixel would check one by one. Stores through the pointer are
-    // SetPixel's stores, without reloading pixels and width for each.
-    CColor* Cells(int x, int y, int count)
-    {
-        const std::int64_t first = x + std::int64_t{y} * width;
-        return first >= 0 && first + count <= CellCount() ? pixels + first : nullptr;
     }
 
     CColor GetPixel(int x, int y) const
     {
-        const std::int64_t cell = Cell(x, y);
+        const std::int64_t cell = BufferIndex(x, y);
         return cell >= 0 ? pixels[cell] : CColor();
+    }
+
+    // The run of count cells that starts at the cell of (x, y), or null when
+    // any of them lies outside the buffer: one bounds check for a run of cells
+    // that SetPixel would check one by one. Stores through the pointer are
+    // SetPixel's stores, without reloading pixels and width for each.
+    CColor* CellRun(int x, int y, int count)
+    {
+        const std::int64_t first = Offset(x, y);
+        return first >= 0 && first + count <= CellCount() ? pixels + first : nullptr;
     }
 
     int width = 0;
@@ -58,12 +64,15 @@ public:
     CColor* pixels = nullptr; // null in direct mode
 
 private:
-    // The buffer index of (x, y), or -1 when it lies outside the buffer.
-    // Worked out in 64 bits so that no coordinate can wrap into the buffer;
+    // The index of (x, y), worked out in 64 bits so that no coordinate can
+    // wrap into the buffer. Every operation on a cell finds it through this.
+    std::int64_t Offset(int x, int y) const { return x + std::int64_t{y} * width; }
+
+    // The index of (x, y) when it lies in the buffer, or -1 when it does not;
     // one unsigned comparison rejects indices below 0 and past the end alike.
-    std::int64_t Cell(int x, int y) const
+    std::int64_t BufferIndex(int x, int y) const
     {
-        const std::int64_t cell = x + std::int64_t{y} * width;
+        const std::int64_t cell = Offset(x, y);
         return static_cast<std::uint64_t>(cell) < static_cast<std::uint64_t>(CellCount()) ? cell : -1;
     }
 

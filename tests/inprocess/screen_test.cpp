@@ -163,6 +163,7 @@ TEST_P(PixelAccess, WritesAndReadsExactlyTheIndexedCell)
     s.Clear(CColor(9, 9, 9, 255));
     const CColor color(1, 2, 3, 4);
 
+    EXPECT_EQ(s.Index(c.x, c.y), c.cell);
     s.SetPixel(c.x, c.y, color);
 
     for (int i = 0; i < kWidth * kHeight; ++i)
@@ -194,6 +195,11 @@ TEST_P(OutOfBuffer, WriteIsDroppedAndReadGivesOpaqueBlack)
 
     EXPECT_EQ(BufferContents(s), before);
     EXPECT_EQ(s.GetPixel(x, y), CColor(0, 0, 0, 255));
+    // Index only computes, inside the buffer or not, wherever the sum fits an int.
+    const std::int64_t index = x + std::int64_t{y} * kWidth;
+    if (index >= INT_MIN && index <= INT_MAX) {
+        EXPECT_EQ(s.Index(x, y), index);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, OutOfBuffer,
