@@ -40,13 +40,13 @@ RUN_PACKAGES=(cmake make g++ libsdl2-dev libgl1-mesa-dri)
 HEADLESS_PACKAGES=(xvfb imagemagick)
 # And what the tests, the benchmarks and the picture script need besides:
 # GoogleTest and Google Benchmark; Xvfb, Xlib and XTEST for the program on a
-# real X server; valgrind; clang and its tools; and for the package, CPack's
-# dependency scan (dpkg-dev, file), lintian, AppStream's and the desktop
-# entry's validators, man and hardening-check (devscripts); and for native
-# Wayland, sway with its headless backend, grim for captures, Mesa's EGL and
-# Python to read sway's answers.
+# real X server; valgrind; clang and its tools, cppcheck and shellcheck; and
+# for the package, CPack's dependency scan (dpkg-dev, file), lintian,
+# AppStream's and the desktop entry's validators, man and hardening-check
+# (devscripts); and for native Wayland, sway with its headless backend, grim
+# for captures, Mesa's EGL and Python to read sway's answers.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev "${HEADLESS_PACKAGES[@]}" libx11-dev libxtst-dev
-    x11-utils valgrind clang clang-tidy clang-format cppcheck desktop-file-utils appstream dpkg-dev file
+    x11-utils valgrind clang clang-tidy clang-format cppcheck shellcheck desktop-file-utils appstream dpkg-dev file
     lintian man-db devscripts sway grim libegl1 libegl-mesa0 python3)
 
 # Sets WESTON_PACKAGES to weston and the headers of its libweston
