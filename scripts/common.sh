@@ -1,8 +1,10 @@
+# shellcheck shell=bash
 # Shared by the scripts: package installs and the builds, with the shell
 # harness (scratch folders, the virtual display, ...) of
 # harness/shell.sh. Sourced, not run.
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
+# shellcheck source=../harness/shell.sh
 source harness/shell.sh
 
 # CMake cannot build in a folder whose path holds a double quote, a
@@ -35,6 +37,7 @@ wine_takes_the_path() {
 
 # What building and running the program needs. Mesa's software OpenGL gives
 # SDL an accelerated renderer on machines without a GPU.
+# shellcheck disable=SC2034 # read by the scripts that source this file
 RUN_PACKAGES=(cmake make g++ libsdl2-dev libgl1-mesa-dri)
 # What the run command needs besides where there is no display.
 HEADLESS_PACKAGES=(xvfb imagemagick)
@@ -45,6 +48,7 @@ HEADLESS_PACKAGES=(xvfb imagemagick)
 # AppStream's and the desktop entry's validators, man and hardening-check
 # (devscripts); and for native Wayland, sway with its headless backend, grim
 # for captures, Mesa's EGL and Python to read sway's answers.
+# shellcheck disable=SC2034 # read by the scripts that source this file
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev "${HEADLESS_PACKAGES[@]}" libx11-dev libxtst-dev
     x11-utils valgrind clang clang-tidy clang-format cppcheck shellcheck desktop-file-utils appstream dpkg-dev file
     lintian man-db devscripts sway grim libegl1 libegl-mesa0 python3)
@@ -62,18 +66,22 @@ weston_packages() {
     ((major > 2 || (major == 2 && minor >= 30))) || return 0
     weston=$(apt-cache show --no-all-versions weston 2>/dev/null | sed -n 's/^Version: \([0-9]*\)\..*/\1/p')
     [ -n "$weston" ] || { echo "SDL $sdl runs under weston, but apt has no weston to install" >&2; return 1; }
+    # shellcheck disable=SC2034 # an output, read by the scripts that source this file
     WESTON_PACKAGES=(weston "libweston-$weston-dev" pkgconf)
 }
 
 # What building for the web needs: Debian's Emscripten, and CMake to drive it;
 # ImageMagick scales the web app's icons; GoogleTest's source for the tests
 # that run under Node.js.
+# shellcheck disable=SC2034 # read by the scripts that source this file
 WEB_PACKAGES=(cmake make emscripten node-acorn libsdl2-dev dpkg-dev imagemagick googletest)
 # Chromium for the web tests, with the setuid helper that keeps its sandbox
 # on where the user may make no user namespaces.
+# shellcheck disable=SC2034 # read by the scripts that source this file
 CHROMIUM_PACKAGES=(chromium chromium-sandbox)
 # WebKit for the web tests: WebKitGTK's WebDriver, which brings WebKitGTK
 # and its MiniBrowser, and Mesa's OpenGL for its WebGL on Xvfb.
+# shellcheck disable=SC2034 # read by the scripts that source this file
 WEBKIT_PACKAGES=(webkit2gtk-driver xvfb libgl1-mesa-dri)
 
 # Emscripten's JavaScript optimiser loads Debian's node-acorn, which a
@@ -249,7 +257,7 @@ build_sdl() {
     local platform=$1 configure
     case $platform in
     windows) configure=(cmake -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/x86_64-w64-mingw32.cmake" -DSDL_SHARED=ON
-        -DSDL_STATIC=OFF -DCMAKE_SHARED_LINKER_FLAGS=-Wl,--no-insert-timestamp) ;;
+        -DSDL_STATIC=OFF "-DCMAKE_SHARED_LINKER_FLAGS=-Wl,--no-insert-timestamp") ;;
     web) configure=(emcmake cmake -C "$PWD/cmake/sdl-web.cmake") ;;
     *) echo "build_sdl: no such platform: $platform" >&2; return 1 ;;
     esac
@@ -283,7 +291,7 @@ shell_quoted() {
 # "NAME MICROSECONDS". Windows ends its lines with CR LF.
 field_bench_medians() {
     local status
-    taskset -c "$core" "$@" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    taskset -c "${core:?the benchmark script sets \$core}" "$@" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
         --benchmark_color=false 2>"$work/stderr" | tr -d '\r' |
         LC_ALL=C awk '$1 ~ /_median$/ && $3 == "us" { sub(/_median$/, "", $1); print $1, $2 }'
     status=${PIPESTATUS[0]}

@@ -10,6 +10,7 @@
 #   desktop_test.sh headless PROGRAM         the run command's fallback where there is no display
 set -u -o pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../harness/shell.sh
 source "$here/../../harness/shell.sh"
 case $1 in
 install) needs desktop-file-validate ;;

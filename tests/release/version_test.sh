@@ -11,6 +11,7 @@ version=$2
 changelog=$source_dir/data/debian/changelog
 metainfo=$source_dir/data/org.cellgarth.Cellgarth2.metainfo.xml
 manpage=$source_dir/data/cellgarth2.6
+# shellcheck source=../../harness/shell.sh
 source "$(dirname "$0")/../../harness/shell.sh"
 begin_checks version
 

@@ -23,6 +23,7 @@ entry=$4
 seed_time=$5
 sdl_version=$6
 weston_module=${7:-}
+# shellcheck source=../../harness/shell.sh
 source "$(dirname "$0")/../../harness/shell.sh"
 IFS=. read -r sdl_major sdl_minor _ <<<"$sdl_version"
 with_weston=1

@@ -43,6 +43,7 @@ worker_script=$(realpath "$5")
 sdl_text_page=$(realpath "$6")
 planted_fault=$(realpath "$7")
 driver=$(realpath "$(dirname "$0")/../../harness/browser.py")
+# shellcheck source=../../harness/shell.sh
 source "$(dirname "$0")/../../harness/shell.sh"
 case $engine in
 chromium) needs chromium python3 node convert compare ;;

@@ -11,6 +11,7 @@ site=$1
 limit=$2
 shift 2
 required=("$@")
+# shellcheck source=../../harness/shell.sh
 source "$(dirname "$0")/../../harness/shell.sh"
 begin_checks web-weight
 
