@@ -143,13 +143,26 @@ export CELLGARTH_NO_SKIPS=1
 # Configures, builds and (where the preset has tests) tests one build of
 # CMakePresets.json, using every core; further arguments (--fresh) go to
 # cmake --workflow. Its standard output, where ctest lists what it
-# skipped, is kept in build/workflow-PRESET.log.
+# skipped, is kept in build/workflow-PRESET.log. Two scripts that build in
+# one tree (scripts/run and scripts/release in build/run, scripts/test-web
+# and scripts/run-web in build/web) would race there, so the workflow holds
+# a lock on the tree's .workflow.lock, and one started meanwhile waits for
+# it, saying so. The lock is this shell's alone: the commands it runs do not
+# inherit it, so a server or wineserver they leave running cannot hold it.
 workflow() {
-    local log="build/workflow-$1.log" status
+    local log="build/workflow-$1.log" status tree lock
     mkdir -p build || return 1
-    CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) CTEST_PARALLEL_LEVEL=$(nproc) cmake --workflow --preset "$1" "${@:2}" |
-        tee "$log"
+    tree=$(cmake -DWORKFLOW="$1" -P cmake/workflow-binary-dir.cmake) && [ -n "$tree" ] && mkdir -p "$tree" ||
+        { echo "No build tree for the workflow $1" >&2; return 1; }
+    exec {lock}>>"$tree/.workflow.lock" || return 1
+    if ! flock -n "$lock"; then
+        echo "Waiting for the build that another script runs in $tree to end" >&2
+        flock "$lock" || { exec {lock}>&-; return 1; }
+    fi
+    CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) CTEST_PARALLEL_LEVEL=$(nproc) cmake --workflow --preset "$1" "${@:2}" {lock}>&- |
+        tee "$log" {lock}>&-
     status=${PIPESTATUS[0]}
+    exec {lock}>&-
     if grep -q "^The following tests did not run:" "$log"; then
         echo "FAIL: $1: ctest skipped the tests listed above; every tool is installed here, so none may be skipped" >&2
         status=1
