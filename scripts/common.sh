@@ -108,17 +108,21 @@ ensure_packages() {
     # the package cache) holds its locks for a while: dpkg's lock is waited
     # for, the cache's is tried again. apt speaks the C locale here, so that
     # its message about the lock reads the same in any language.
-    local attempt log
-    log=$(mktemp) || exit 1
+    # Its output is shown as it comes and kept in a variable, not a file,
+    # so that nothing is left behind when the install is interrupted; tee
+    # appends, so that a log file that standard output goes to keeps what
+    # came before.
+    local attempt output screen
+    exec {screen}>&1
     for attempt in $(seq 30); do
-        DEBIAN_FRONTEND=noninteractive as_root env LC_ALL=C apt-get install -y -q --no-install-recommends \
-            -o DPkg::Lock::Timeout=300 "${missing[@]}" 2>&1 | tee "$log"
-        [ "${PIPESTATUS[0]}" -eq 0 ] && { rm -f "$log"; return 0; }
-        grep -q "Could not get lock" "$log" || break
+        output=$(DEBIAN_FRONTEND=noninteractive as_root env LC_ALL=C apt-get install -y -q --no-install-recommends \
+            -o DPkg::Lock::Timeout=300 "${missing[@]}" 2>&1 | tee -a "/dev/fd/$screen"
+            exit "${PIPESTATUS[0]}") && { exec {screen}>&-; return 0; }
+        [[ $output == *"Could not get lock"* ]] || break
         echo "apt is busy elsewhere; trying again in 10 s (attempt $attempt of 30)"
         sleep 10
     done
-    rm -f "$log"
+    exec {screen}>&-
     exit 1
 }
 
