@@ -55,7 +55,8 @@ struct FailureCase {
     Environment environment;           // on top of the launcher's: the dummy driver and the software renderer
     const char* operation;             // the name the report must carry
     std::function<std::string()> text; // SDL's error text the report must carry
-    const char* lastCall;              // the failing call, the last in the trace
+    const char* lastCall;              // the last call in the trace: the failing one, or for a failed
+                                       // allocation (the shim traces those it makes) the call before
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.label; }
@@ -98,28 +99,32 @@ TEST_P(FailureReport, PrintsOneLineOnStdoutAndExitsWithStatusOne)
 
 INSTANTIATE_TEST_SUITE_P(
     CheckedCalls, FailureReport,
-    testing::Values(
-        FailureCase{"InitWithUnknownDriver", {{"SDL_VIDEODRIVER", "no-such-driver"}}, "CSDL::Init", UnknownDriverText, "SDL_Init"},
-        FailureCase{"InitPositiveStatus", Inject("SDL_Init", "1"), "CSDL::Init", [] { return Injected("SDL_Init"); }, "SDL_Init"},
-        FailureCase{"CreateWindow", Inject("SDL_CreateWindow"), "CSDL::CreateWindow",
-                    [] { return Injected("SDL_CreateWindow"); }, "SDL_CreateWindow"},
-        FailureCase{"CreateRendererWithoutAcceleration",
-                    {{"SDL_RENDER_DRIVER", std::nullopt}},
-                    "CSDL::CreateRenderer",
-                    NoAcceleratedRendererText,
-                    "SDL_CreateRenderer"},
-        FailureCase{"CreateTexture", Inject("SDL_CreateTexture"), "CSDL::CreateTexture",
-                    [] { return Injected("SDL_CreateTexture"); }, "SDL_CreateTexture"},
-        FailureCase{"UpdateTexture", Inject("SDL_UpdateTexture"), "CSDL::UpdateTexture",
-                    [] { return Injected("SDL_UpdateTexture"); }, "SDL_UpdateTexture"},
-        FailureCase{"UpdateTexturePositiveStatus", Inject("SDL_UpdateTexture", "1"), "CSDL::UpdateTexture",
-                    [] { return Injected("SDL_UpdateTexture"); }, "SDL_UpdateTexture"},
-        FailureCase{"RenderCopy", Inject("SDL_RenderCopy"), "CSDL::RenderCopy",
-                    [] { return Injected("SDL_RenderCopy"); }, "SDL_RenderCopy"},
-        FailureCase{"RenderCopyPositiveStatus", Inject("SDL_RenderCopy", "7"), "CSDL::RenderCopy",
-                    [] { return Injected("SDL_RenderCopy"); }, "SDL_RenderCopy"},
-        FailureCase{"BufferOutOfMemory", Inject("new[]"), "CScreen::CreateBuffer",
-                    [] { return std::string("Out of memory"); }, "new[]"}),
+    testing::Values(FailureCase{"InitWithUnknownDriver",
+                                {{"SDL_VIDEODRIVER", "no-such-driver"}},
+                                "CSDL::Init",
+                                UnknownDriverText,
+                                "SDL_Init"},
+                    FailureCase{"InitPositiveStatus", Inject("SDL_Init", "1"), "CSDL::Init",
+                                [] { return Injected("SDL_Init"); }, "SDL_Init"},
+                    FailureCase{"CreateWindow", Inject("SDL_CreateWindow"), "CSDL::CreateWindow",
+                                [] { return Injected("SDL_CreateWindow"); }, "SDL_CreateWindow"},
+                    FailureCase{"CreateRendererWithoutAcceleration",
+                                {{"SDL_RENDER_DRIVER", std::nullopt}},
+                                "CSDL::CreateRenderer",
+                                NoAcceleratedRendererText,
+                                "SDL_CreateRenderer"},
+                    FailureCase{"CreateTexture", Inject("SDL_CreateTexture"), "CSDL::CreateTexture",
+                                [] { return Injected("SDL_CreateTexture"); }, "SDL_CreateTexture"},
+                    FailureCase{"UpdateTexture", Inject("SDL_UpdateTexture"), "CSDL::UpdateTexture",
+                                [] { return Injected("SDL_UpdateTexture"); }, "SDL_UpdateTexture"},
+                    FailureCase{"UpdateTexturePositiveStatus", Inject("SDL_UpdateTexture", "1"), "CSDL::UpdateTexture",
+                                [] { return Injected("SDL_UpdateTexture"); }, "SDL_UpdateTexture"},
+                    FailureCase{"RenderCopy", Inject("SDL_RenderCopy"), "CSDL::RenderCopy",
+                                [] { return Injected("SDL_RenderCopy"); }, "SDL_RenderCopy"},
+                    FailureCase{"RenderCopyPositiveStatus", Inject("SDL_RenderCopy", "7"), "CSDL::RenderCopy",
+                                [] { return Injected("SDL_RenderCopy"); }, "SDL_RenderCopy"},
+                    FailureCase{"BufferOutOfMemory", Inject("new[]"), "CScreen::CreateBuffer",
+                                [] { return std::string("Out of memory"); }, "SDL_CreateTexture"}),
     [](const testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.label); });
 
 // A fault the shim cannot inject, or a setting it does not know, must not
