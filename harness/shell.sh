@@ -170,7 +170,7 @@ start_xvfb() {
 
 serve_directory() {
     local log
-    log=$(mktemp "$work/http.XXXXXX.log")
+    log=$(mktemp "$work/http.XXXXXX.log") || return 1
     /usr/bin/python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$1" >"$log" 2>&1 &
     http_pid=$!
     stop_at_exit "$http_pid"
