@@ -49,13 +49,16 @@ if [ "$kind" = shellcheck ]; then
     # single quotes that keep $ for a `bash -c` script. What is left there
     # is checked by reading. -x follows the harness and common.sh, which the
     # scripts source, so that the variables they set are known.
+    # Two files a call, on every core: each call reads the sourced files again.
     cd "$source" || die "cannot enter $source"
-    shellcheck -x -P SCRIPTDIR -S warning -f gcc -- "${scripts[@]}" >"$build/analysis/shellcheck.log" 2>&1
+    printf '%s\0' "${scripts[@]}" | xargs -0 -n 2 -P "$(nproc)" shellcheck -x -P SCRIPTDIR -S warning -f gcc -- \
+        >"$build/analysis/shellcheck.log" 2>&1
     status=$?
     if ((status != 0)); then
         cat "$build/analysis/shellcheck.log" >&2
-        ((status == 1)) && die "shellcheck has findings"
-        die "shellcheck failed with status $status"
+        grep -q '^[^:]*:[0-9]*:[0-9]*: \(error\|warning\):' "$build/analysis/shellcheck.log" &&
+            die "shellcheck has findings"
+        die "shellcheck failed (xargs's status $status)"
     fi
     echo "shellcheck: ${#scripts[@]} shell files checked at warning level, no finding"
     exit 0
