@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The shell harness of the project's scripts and shell tests. Sourced, not
 # run; it works for any user, in any folder, time zone and language.
 #
@@ -112,8 +113,8 @@ end_scratch() {
     # Whatever is still running after $harness_grace seconds (a child that
     # ignores SIGTERM, or one of the script's own background jobs) is
     # killed, so that it cannot hold the script until ctest's timeout.
-    local pids deadline=$((SECONDS + harness_grace))
-    pids=(${program:-} "${harness_pids[@]}" $(jobs -p))
+    local job deadline=$((SECONDS + harness_grace)) pids=(${program:+"$program"} "${harness_pids[@]}")
+    for job in $(jobs -p); do pids+=("$job"); done
     while harness_running "${pids[@]}" && ((SECONDS < deadline)); do
         sleep 0.1
     done
@@ -169,13 +170,14 @@ start_xvfb() {
 
 serve_directory() {
     local log
-    log=$(mktemp "$work/http.XXXXXX.log")
+    log=$(mktemp "$work/http.XXXXXX.log") || return 1
     /usr/bin/python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$1" >"$log" 2>&1 &
     http_pid=$!
     stop_at_exit "$http_pid"
     local port=
     served_port() { port=$(sed -n 's/.* port \([0-9]*\).*/\1/p' "$log" | head -n 1) && [ -n "$port" ]; }
     wait_until 10 served_port || { cat "$log" >&2; echo "The web server did not start" >&2; return 1; }
+    # shellcheck disable=SC2034 # an output: the caller reads $url
     url="http://127.0.0.1:$port/"
 }
 
@@ -183,6 +185,7 @@ serve_directory() {
 # named by its file name alone and found through LD_LIBRARY_PATH, which is
 # split at colons only: a checkout whose path has spaces works.
 preload_shim() {
+    # shellcheck disable=SC2034 # an output: the caller reads ${preload[@]}
     preload=(LD_PRELOAD="$(basename "$1")" LD_LIBRARY_PATH="$(dirname "$1")${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}")
 }
 
@@ -275,7 +278,7 @@ matching_model() {
 # +0000"), its weekday right; the month's English name is looked up here, not
 # by date(1), so that no locale matters.
 changelog_date() {
-    local LC_ALL=C stamp months=(Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec) i month= day epoch
+    local LC_ALL=C stamp months=(Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec) i month='' day epoch
     stamp=$(sed -n 's/^ -- .*>  //p' "$1" | head -n 1)
     if [[ ! $stamp =~ ^([A-Z][a-z]{2}),\ ([0-9]{1,2})\ ([A-Z][a-z]{2})\ ([0-9]{4})\ ([0-9]{2}:[0-9]{2}:[0-9]{2})\ ([+-][0-9]{4})$ ]]; then
         echo "$1: the latest entry's date '$stamp' is not as Debian writes it (Tue, 22 Dec 2026 08:00:00 +0000)" >&2

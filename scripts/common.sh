@@ -1,8 +1,10 @@
+# shellcheck shell=bash
 # Shared by the scripts: package installs and the builds, with the shell
 # harness (scratch folders, the virtual display, ...) of
 # harness/shell.sh. Sourced, not run.
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
+# shellcheck source=../harness/shell.sh
 source harness/shell.sh
 
 # CMake cannot build in a folder whose path holds a double quote, a
@@ -35,18 +37,20 @@ wine_takes_the_path() {
 
 # What building and running the program needs. Mesa's software OpenGL gives
 # SDL an accelerated renderer on machines without a GPU.
+# shellcheck disable=SC2034 # read by the scripts that source this file
 RUN_PACKAGES=(cmake make g++ libsdl2-dev libgl1-mesa-dri)
 # What the run command needs besides where there is no display.
 HEADLESS_PACKAGES=(xvfb imagemagick)
 # And what the tests, the benchmarks and the picture script need besides:
 # GoogleTest and Google Benchmark; Xvfb, Xlib and XTEST for the program on a
-# real X server; valgrind; clang and its tools; and for the package, CPack's
-# dependency scan (dpkg-dev, file), lintian, AppStream's and the desktop
-# entry's validators, man and hardening-check (devscripts); and for native
-# Wayland, sway with its headless backend, grim for captures, Mesa's EGL and
-# Python to read sway's answers.
+# real X server; valgrind; clang and its tools, cppcheck and shellcheck; and
+# for the package, CPack's dependency scan (dpkg-dev, file), lintian,
+# AppStream's and the desktop entry's validators, man and hardening-check
+# (devscripts); and for native Wayland, sway with its headless backend, grim
+# for captures, Mesa's EGL and Python to read sway's answers.
+# shellcheck disable=SC2034 # read by the scripts that source this file
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev "${HEADLESS_PACKAGES[@]}" libx11-dev libxtst-dev
-    x11-utils valgrind clang clang-tidy clang-format cppcheck desktop-file-utils appstream dpkg-dev file
+    x11-utils valgrind clang clang-tidy clang-format cppcheck shellcheck desktop-file-utils appstream dpkg-dev file
     lintian man-db devscripts sway grim libegl1 libegl-mesa0 python3)
 
 # Sets WESTON_PACKAGES to weston and the headers of its libweston
@@ -62,18 +66,22 @@ weston_packages() {
     ((major > 2 || (major == 2 && minor >= 30))) || return 0
     weston=$(apt-cache show --no-all-versions weston 2>/dev/null | sed -n 's/^Version: \([0-9]*\)\..*/\1/p')
     [ -n "$weston" ] || { echo "SDL $sdl runs under weston, but apt has no weston to install" >&2; return 1; }
+    # shellcheck disable=SC2034 # an output, read by the scripts that source this file
     WESTON_PACKAGES=(weston "libweston-$weston-dev" pkgconf)
 }
 
 # What building for the web needs: Debian's Emscripten, and CMake to drive it;
 # ImageMagick scales the web app's icons; GoogleTest's source for the tests
 # that run under Node.js.
+# shellcheck disable=SC2034 # read by the scripts that source this file
 WEB_PACKAGES=(cmake make emscripten node-acorn libsdl2-dev dpkg-dev imagemagick googletest)
 # Chromium for the web tests, with the setuid helper that keeps its sandbox
 # on where the user may make no user namespaces.
+# shellcheck disable=SC2034 # read by the scripts that source this file
 CHROMIUM_PACKAGES=(chromium chromium-sandbox)
 # WebKit for the web tests: WebKitGTK's WebDriver, which brings WebKitGTK
 # and its MiniBrowser, and Mesa's OpenGL for its WebGL on Xvfb.
+# shellcheck disable=SC2034 # read by the scripts that source this file
 WEBKIT_PACKAGES=(webkit2gtk-driver xvfb libgl1-mesa-dri)
 
 # Emscripten's JavaScript optimiser loads Debian's node-acorn, which a
@@ -100,17 +108,21 @@ ensure_packages() {
     # the package cache) holds its locks for a while: dpkg's lock is waited
     # for, the cache's is tried again. apt speaks the C locale here, so that
     # its message about the lock reads the same in any language.
-    local attempt log
-    log=$(mktemp) || exit 1
+    # Its output is shown as it comes and kept in a variable, not a file,
+    # so that nothing is left behind when the install is interrupted; tee
+    # appends, so that a log file that standard output goes to keeps what
+    # came before.
+    local attempt output screen
+    exec {screen}>&1
     for attempt in $(seq 30); do
-        DEBIAN_FRONTEND=noninteractive as_root env LC_ALL=C apt-get install -y -q --no-install-recommends \
-            -o DPkg::Lock::Timeout=300 "${missing[@]}" 2>&1 | tee "$log"
-        [ "${PIPESTATUS[0]}" -eq 0 ] && { rm -f "$log"; return 0; }
-        grep -q "Could not get lock" "$log" || break
+        output=$(DEBIAN_FRONTEND=noninteractive as_root env LC_ALL=C apt-get install -y -q --no-install-recommends \
+            -o DPkg::Lock::Timeout=300 "${missing[@]}" 2>&1 | tee -a "/dev/fd/$screen"
+            exit "${PIPESTATUS[0]}") && { exec {screen}>&-; return 0; }
+        [[ $output == *"Could not get lock"* ]] || break
         echo "apt is busy elsewhere; trying again in 10 s (attempt $attempt of 30)"
         sleep 10
     done
-    rm -f "$log"
+    exec {screen}>&-
     exit 1
 }
 
@@ -135,13 +147,26 @@ export CELLGARTH_NO_SKIPS=1
 # Configures, builds and (where the preset has tests) tests one build of
 # CMakePresets.json, using every core; further arguments (--fresh) go to
 # cmake --workflow. Its standard output, where ctest lists what it
-# skipped, is kept in build/workflow-PRESET.log.
+# skipped, is kept in build/workflow-PRESET.log. Two scripts that build in
+# one tree (scripts/run and scripts/release in build/run, scripts/test-web
+# and scripts/run-web in build/web) would race there, so the workflow holds
+# a lock on the tree's .workflow.lock, and one started meanwhile waits for
+# it, saying so. The lock is this shell's alone: the commands it runs do not
+# inherit it, so a server or wineserver they leave running cannot hold it.
 workflow() {
-    local log="build/workflow-$1.log" status
+    local log="build/workflow-$1.log" status tree lock
     mkdir -p build || return 1
-    CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) CTEST_PARALLEL_LEVEL=$(nproc) cmake --workflow --preset "$1" "${@:2}" |
-        tee "$log"
+    tree=$(cmake -DWORKFLOW="$1" -P cmake/workflow-binary-dir.cmake) && [ -n "$tree" ] && mkdir -p "$tree" ||
+        { echo "No build tree for the workflow $1" >&2; return 1; }
+    exec {lock}>>"$tree/.workflow.lock" || return 1
+    if ! flock -n "$lock"; then
+        echo "Waiting for the build that another script runs in $tree to end" >&2
+        flock "$lock" || { exec {lock}>&-; return 1; }
+    fi
+    CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) CTEST_PARALLEL_LEVEL=$(nproc) cmake --workflow --preset "$1" "${@:2}" {lock}>&- |
+        tee "$log" {lock}>&-
     status=${PIPESTATUS[0]}
+    exec {lock}>&-
     if grep -q "^The following tests did not run:" "$log"; then
         echo "FAIL: $1: ctest skipped the tests listed above; every tool is installed here, so none may be skipped" >&2
         status=1
@@ -249,7 +274,7 @@ build_sdl() {
     local platform=$1 configure
     case $platform in
     windows) configure=(cmake -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/x86_64-w64-mingw32.cmake" -DSDL_SHARED=ON
-        -DSDL_STATIC=OFF -DCMAKE_SHARED_LINKER_FLAGS=-Wl,--no-insert-timestamp) ;;
+        -DSDL_STATIC=OFF "-DCMAKE_SHARED_LINKER_FLAGS=-Wl,--no-insert-timestamp") ;;
     web) configure=(emcmake cmake -C "$PWD/cmake/sdl-web.cmake") ;;
     *) echo "build_sdl: no such platform: $platform" >&2; return 1 ;;
     esac
@@ -283,7 +308,7 @@ shell_quoted() {
 # "NAME MICROSECONDS". Windows ends its lines with CR LF.
 field_bench_medians() {
     local status
-    taskset -c "$core" "$@" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    taskset -c "${core:?the benchmark script sets \$core}" "$@" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
         --benchmark_color=false 2>"$work/stderr" | tr -d '\r' |
         LC_ALL=C awk '$1 ~ /_median$/ && $3 == "us" { sub(/_median$/, "", $1); print $1, $2 }'
     status=${PIPESTATUS[0]}

@@ -1,19 +1,68 @@
 #!/usr/bin/env bash
 # Static analysis and formatting over the project's own sources.
-#   analysis.sh format|tidy|cppcheck SOURCE_DIR BUILD_DIR
+#   analysis.sh format|tidy|cppcheck|shellcheck SOURCE_DIR BUILD_DIR
 # The files are listed here, not matched by a pattern, and a check with no
 # file to look at fails: it must never pass having checked nothing.
 set -u -o pipefail
 kind=$1
 source=$(cd "$2" && pwd) || exit 1
 build=$(cd "$3" && pwd) || exit 1
+# shellcheck source=../../harness/shell.sh
 source "$(dirname "$0")/../../harness/shell.sh"
 case $kind in
 format) needs clang-format ;;
 tidy) needs clang-tidy ;;
 cppcheck) needs cppcheck ;;
+shellcheck) needs shellcheck ;;
 esac
 export LC_ALL=C.UTF-8
+
+# The shell files: every file of the checkout (where it is a git checkout,
+# the files git tracks or would add; otherwise every file outside .git and
+# the build trees) that is named *.sh or *.bash, or whose first line starts
+# bash or sh, so that a new script is checked whatever its name.
+if [ "$kind" = shellcheck ]; then
+    list="$build/analysis/shellcheck-files"
+    mkdir -p "$build/analysis" || die "cannot make $build/analysis"
+    if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        git -C "$source" ls-files -z --cached --others --exclude-standard >"$list" || die "git cannot list the files of $source"
+    else
+        find "$source" \( -path "$source/.git" -o -path "$build" -o -type d -exec test -e '{}/CMakeCache.txt' \; \) \
+            -prune -o -type f -printf '%P\0' >"$list" || die "cannot list the files of $source"
+    fi
+    scripts=()
+    while IFS= read -r -d '' file; do
+        [ -f "$source/$file" ] || continue
+        first=
+        case $file in
+        *.sh | *.bash) ;;
+        *) IFS= read -r first <"$source/$file"
+            [[ $first =~ ^\#!.*[/[:space:]](ba|da)?sh([[:space:]]|$) ]] || continue ;;
+        esac
+        scripts+=("$file")
+    done <"$list"
+    ((${#scripts[@]})) || die "no shell files in $source"
+    # Warnings and errors, not info and style: at info level nearly every
+    # finding is a form the scripts use on purpose, such as the harness's
+    # `check && pass || fail` (pass only prints, so fail never runs after a
+    # passed check), functions reached only through traps or wait_until, and
+    # single quotes that keep $ for a `bash -c` script. What is left there
+    # is checked by reading. -x follows the harness and common.sh, which the
+    # scripts source, so that the variables they set are known.
+    # Two files a call, on every core: each call reads the sourced files again.
+    cd "$source" || die "cannot enter $source"
+    printf '%s\0' "${scripts[@]}" | xargs -0 -n 2 -P "$(nproc)" shellcheck -x -P SCRIPTDIR -S warning -f gcc -- \
+        >"$build/analysis/shellcheck.log" 2>&1
+    status=$?
+    if ((status != 0)); then
+        cat "$build/analysis/shellcheck.log" >&2
+        grep -q '^[^:]*:[0-9]*:[0-9]*: \(error\|warning\):' "$build/analysis/shellcheck.log" &&
+            die "shellcheck has findings"
+        die "shellcheck failed (xargs's status $status)"
+    fi
+    echo "shellcheck: ${#scripts[@]} shell files checked at warning level, no finding"
+    exit 0
+fi
 
 mapfile -d '' sources < <(find "$source/src" "$source/harness" "$source/tests" "$source/bench" -type f \
     \( -name '*.cpp' -o -name '*.c' -o -name '*.h' \) -print0 | sort -z)

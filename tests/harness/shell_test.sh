@@ -7,6 +7,7 @@
 #   shell_test.sh
 set -u -o pipefail
 harness=$(cd "$(dirname "$0")/../../harness" && pwd)/shell.sh
+# shellcheck source=../../harness/shell.sh
 source "$harness"
 begin_checks harness
 

@@ -3,10 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
 namespace {
+
+std::array<std::uint8_t, 4> MemoryBytes(CColor color)
+{
+    std::array<std::uint8_t, 4> bytes{};
+    std::memcpy(bytes.data(), &color, bytes.size());
+    return bytes;
+}
 
 std::uint32_t MemoryWord(CColor color)
 {
@@ -15,19 +23,10 @@ std::uint32_t MemoryWord(CColor color)
     return word;
 }
 
-TEST(Color, StoresBlueGreenRedAlphaInMemory)
-{
-    const CColor color(1, 2, 3, 4);
-    unsigned char bytes[4];
-    std::memcpy(bytes, &color, sizeof bytes);
-    EXPECT_EQ(bytes[0], 3);
-    EXPECT_EQ(bytes[1], 2);
-    EXPECT_EQ(bytes[2], 1);
-    EXPECT_EQ(bytes[3], 4);
-    EXPECT_EQ(MemoryWord(color), 4u * 16777216u + 1u * 65536u + 2u * 256u + 3u);
-}
-
-TEST(Color, EveryChannelValueLandsInItsOwnByteOfTheArgbWord)
+// Every value of every channel: alone, in its own byte of the ARGB8888
+// word; packed, the same word; and with four different values at once, in
+// memory in the order blue, green, red, alpha.
+TEST(Color, StoresBlueGreenRedAlphaInMemoryEachInItsOwnByteOfTheArgbWord)
 {
     for (unsigned v = 0; v <= 255; ++v) {
         const auto c = static_cast<std::uint8_t>(v);
@@ -36,6 +35,10 @@ TEST(Color, EveryChannelValueLandsInItsOwnByteOfTheArgbWord)
         EXPECT_EQ(MemoryWord(CColor(0, 0, c, 0)), v);
         EXPECT_EQ(MemoryWord(CColor(0, 0, 0, c)), v << 24);
         EXPECT_EQ(CColor(c, c, 0, c).Packed(), MemoryWord(CColor(c, c, 0, c)));
+        const auto green = static_cast<std::uint8_t>(v + 1);
+        const auto blue = static_cast<std::uint8_t>(v + 2);
+        const auto alpha = static_cast<std::uint8_t>(v + 3);
+        EXPECT_EQ(MemoryBytes(CColor(c, green, blue, alpha)), (std::array<std::uint8_t, 4>{blue, green, c, alpha}));
     }
 }
 

@@ -10,6 +10,7 @@
 #   desktop_test.sh headless PROGRAM         the run command's fallback where there is no display
 set -u -o pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../harness/shell.sh
 source "$here/../../harness/shell.sh"
 case $1 in
 install) needs desktop-file-validate ;;
@@ -145,10 +146,13 @@ package-times)
     ;;
 lintian)
     deb=$(the_package "$2") || exit 1
-    # Errors and warnings fail; info and pedantic tags are printed only.
-    lintian --info --display-info --pedantic "$deb" | tee "$work/lintian.log" || true
+    # One run: errors and warnings fail it (status 2; 1 is lintian's own
+    # failure), info and pedantic tags are printed only.
+    lintian --info --display-info --pedantic --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1
+    status=$?
+    cat "$work/lintian.log"
+    ((status == 0)) || die "lintian fails the package (status $status)"
     ! grep -q '^[EW]: ' "$work/lintian.log" || die "lintian reports errors or warnings"
-    lintian --fail-on error,warning "$deb" >/dev/null || die "lintian fails the package"
     ;;
 hardening)
     check_hardened "$2/cellgarth2"

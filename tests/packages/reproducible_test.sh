@@ -17,6 +17,7 @@ source_dir=$(realpath "$1")
 workflow=$2
 read -ra patterns <<<"$3"
 shift 3
+# shellcheck source=../../harness/shell.sh
 source "$(dirname "$0")/../../harness/shell.sh"
 case $workflow in
 package) needs dpkg-deb dpkg-shlibdeps file ;;

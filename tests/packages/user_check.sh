@@ -9,6 +9,7 @@ set -u -o pipefail
 [ $# -eq 1 ] && [ -f "$1" ] || { echo "Usage: user_check.sh PACKAGE.deb (an existing file)" >&2; exit 2; }
 deb=$(realpath "$1") || exit 2
 here=$(cd "$(dirname "$0")" && pwd) || exit 1
+# shellcheck source=../../harness/shell.sh
 source "$here/../../harness/shell.sh"
 begin_checks package-user
 export DEBIAN_FRONTEND=noninteractive

@@ -1,7 +1,9 @@
 // The real binary's failure report: for every checked call the running program
 // reaches, a failure prints "Error in <operation> : <SDL's text>" and a line
-// break on standard output, nothing more, and ends the process with status 1.
-// Some failures are real; the others are injected by the preloaded test shim.
+// break on standard output, nothing more, and ends the process with status 1
+// at once: the failing call is the last the program makes (the test shim's
+// call trace), so nothing is released or destroyed on the way out. Some
+// failures are real; the others are injected by the preloaded test shim.
 #include "support/program_fixture.h"
 
 #include <SDL.h>
@@ -11,6 +13,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +55,8 @@ struct FailureCase {
     Environment environment;           // on top of the launcher's: the dummy driver and the software renderer
     const char* operation;             // the name the report must carry
     std::function<std::string()> text; // SDL's error text the report must carry
+    const char* lastCall;              // the last call in the trace: the failing one, or for a failed
+                                       // allocation (the shim traces those it makes) the call before
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.label; }
@@ -79,34 +84,47 @@ class FailureReport : public testing::TestWithParam<FailureCase> {};
 TEST_P(FailureReport, PrintsOneLineOnStdoutAndExitsWithStatusOne)
 {
     const FailureCase& c = GetParam();
-    const std::unique_ptr<Child> program = RunToItsEnd(c.environment);
+    const ScratchDirectory scratch;
+    const std::string trace = scratch.File("trace");
+    Environment environment = c.environment;
+    environment["SHIM_TRACE_FILE"] = trace;
+    const std::unique_ptr<Child> program = RunToItsEnd(environment);
     EXPECT_TRUE(program->ExitedWith(1)) << program->Describe() << "\n" << program->Stderr();
     EXPECT_EQ(program->Stdout(), std::string("Error in ") + c.operation + " : " + c.text() + "\n");
+    const std::vector<std::string> calls = CallNames(ReadTrace(trace));
+    ASSERT_FALSE(calls.empty()) << "the shim traced no call";
+    EXPECT_EQ(calls.back().substr(0, calls.back().find(' ')), c.lastCall)
+        << "the program went on after the failing call, to " << calls.back();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CheckedCalls, FailureReport,
-    testing::Values(
-        FailureCase{"InitWithUnknownDriver", {{"SDL_VIDEODRIVER", "no-such-driver"}}, "CSDL::Init", UnknownDriverText},
-        FailureCase{"InitPositiveStatus", Inject("SDL_Init", "1"), "CSDL::Init", [] { return Injected("SDL_Init"); }},
-        FailureCase{"CreateWindow", Inject("SDL_CreateWindow"), "CSDL::CreateWindow",
-                    [] { return Injected("SDL_CreateWindow"); }},
-        FailureCase{"CreateRendererWithoutAcceleration",
-                    {{"SDL_RENDER_DRIVER", std::nullopt}},
-                    "CSDL::CreateRenderer",
-                    NoAcceleratedRendererText},
-        FailureCase{"CreateTexture", Inject("SDL_CreateTexture"), "CSDL::CreateTexture",
-                    [] { return Injected("SDL_CreateTexture"); }},
-        FailureCase{"UpdateTexture", Inject("SDL_UpdateTexture"), "CSDL::UpdateTexture",
-                    [] { return Injected("SDL_UpdateTexture"); }},
-        FailureCase{"UpdateTexturePositiveStatus", Inject("SDL_UpdateTexture", "1"), "CSDL::UpdateTexture",
-                    [] { return Injected("SDL_UpdateTexture"); }},
-        FailureCase{"RenderCopy", Inject("SDL_RenderCopy"), "CSDL::RenderCopy",
-                    [] { return Injected("SDL_RenderCopy"); }},
-        FailureCase{"RenderCopyPositiveStatus", Inject("SDL_RenderCopy", "7"), "CSDL::RenderCopy",
-                    [] { return Injected("SDL_RenderCopy"); }},
-        FailureCase{"BufferOutOfMemory", Inject("new[]"), "CScreen::CreateBuffer",
-                    [] { return std::string("Out of memory"); }}),
+    testing::Values(FailureCase{"InitWithUnknownDriver",
+                                {{"SDL_VIDEODRIVER", "no-such-driver"}},
+                                "CSDL::Init",
+                                UnknownDriverText,
+                                "SDL_Init"},
+                    FailureCase{"InitPositiveStatus", Inject("SDL_Init", "1"), "CSDL::Init",
+                                [] { return Injected("SDL_Init"); }, "SDL_Init"},
+                    FailureCase{"CreateWindow", Inject("SDL_CreateWindow"), "CSDL::CreateWindow",
+                                [] { return Injected("SDL_CreateWindow"); }, "SDL_CreateWindow"},
+                    FailureCase{"CreateRendererWithoutAcceleration",
+                                {{"SDL_RENDER_DRIVER", std::nullopt}},
+                                "CSDL::CreateRenderer",
+                                NoAcceleratedRendererText,
+                                "SDL_CreateRenderer"},
+                    FailureCase{"CreateTexture", Inject("SDL_CreateTexture"), "CSDL::CreateTexture",
+                                [] { return Injected("SDL_CreateTexture"); }, "SDL_CreateTexture"},
+                    FailureCase{"UpdateTexture", Inject("SDL_UpdateTexture"), "CSDL::UpdateTexture",
+                                [] { return Injected("SDL_UpdateTexture"); }, "SDL_UpdateTexture"},
+                    FailureCase{"UpdateTexturePositiveStatus", Inject("SDL_UpdateTexture", "1"), "CSDL::UpdateTexture",
+                                [] { return Injected("SDL_UpdateTexture"); }, "SDL_UpdateTexture"},
+                    FailureCase{"RenderCopy", Inject("SDL_RenderCopy"), "CSDL::RenderCopy",
+                                [] { return Injected("SDL_RenderCopy"); }, "SDL_RenderCopy"},
+                    FailureCase{"RenderCopyPositiveStatus", Inject("SDL_RenderCopy", "7"), "CSDL::RenderCopy",
+                                [] { return Injected("SDL_RenderCopy"); }, "SDL_RenderCopy"},
+                    FailureCase{"BufferOutOfMemory", Inject("new[]"), "CScreen::CreateBuffer",
+                                [] { return std::string("Out of memory"); }, "SDL_CreateTexture"}),
     [](const testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.label); });
 
 // A fault the shim cannot inject, or a setting it does not know, must not

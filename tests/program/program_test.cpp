@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -135,12 +136,40 @@ INSTANTIATE_TEST_SUITE_P(
                     CloseCase{"ManyLongArguments", ManyLongArguments(), 0}),
     [](const testing::TestParamInfo<CloseCase>& param) { return std::string(param.param.label); });
 
-TEST_F(Program, SigtermEndsItThroughTheQuitPath)
+// A termination signal, SIGTERM or SIGINT (as the man page promises), ends
+// the program as closing its window does: SDL turns it into the quit event,
+// which a poll takes, and everything is released before it ends with status
+// 0, as the trace shows.
+struct SignalCase {
+    const char* label;
+    int signal;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.label; }
+
+class TerminationSignal : public Program, public testing::WithParamInterface<SignalCase> {};
+
+TEST_P(TerminationSignal, EndsItThroughTheQuitPath)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
-    program->Signal(SIGTERM);
+    program->Signal(GetParam().signal);
     ExpectCleanExit();
+    const std::vector<std::string> calls = CallNames(Trace());
+    const auto quit = std::find(calls.begin(), calls.end(), "SDL_PollEvent quit");
+    ASSERT_NE(quit, calls.end()) << "no poll took the quit request";
+    const std::vector<std::string> release = {"delete[]", "SDL_DestroyTexture", "SDL_DestroyRenderer",
+                                              "SDL_DestroyWindow", "SDL_Quit"};
+    ASSERT_GE(calls.end() - quit, static_cast<std::ptrdiff_t>(release.size()));
+    EXPECT_TRUE(std::equal(release.begin(), release.end(), calls.end() - static_cast<std::ptrdiff_t>(release.size())))
+        << "after the quit it did not release everything in the reverse order of creation; its last call was "
+        << calls.back();
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignal,
+                         testing::Values(SignalCase{"Sigterm", SIGTERM}, SignalCase{"Sigint", SIGINT}),
+                         [](const testing::TestParamInfo<SignalCase>& param) {
+                             return std::string(param.param.label);
+                         });
 
 // The first frames on SDL's dummy driver, one by one: each presented window
 // saved as a BMP file, and each buffer uploaded to the texture as the test

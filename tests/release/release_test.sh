@@ -16,6 +16,7 @@
 #       SOURCE_DATE_EPOCH in the environment, has the same SHA256SUMS; SDL for
 #       Windows and the web, built before, is taken from RELEASE_DIR's checkout
 set -u -o pipefail
+# shellcheck source=../../harness/shell.sh
 source "$(dirname "$0")/../../harness/shell.sh"
 begin_checks "release-${1:-}"
 export TZ=UTC
@@ -110,13 +111,13 @@ check)
         [ -f "$release/$file" ] || fail "the release has no $file"
     done
     # Anything else is what the Windows build packs beside the zip.
-    unexpected=$(cd "$release" && ls | grep -vxF -f <(printf '%s\n' "${expected[@]}") |
+    unexpected=$(find "$release" -mindepth 1 -maxdepth 1 -printf '%P\n' | grep -vxF -f <(printf '%s\n' "${expected[@]}") |
         grep -vx "cellgarth2-$version-win64.*")
     [ -z "$unexpected" ] || fail "the release holds files it should not: $unexpected"
 
     # SHA256SUMS names every other file once, and their sums are right.
     listed=$(sed 's/^[0-9a-f]\{64\}  //' "$release/SHA256SUMS" | sort)
-    present=$(cd "$release" && ls | grep -vx SHA256SUMS | sort)
+    present=$(find "$release" -mindepth 1 -maxdepth 1 -printf '%P\n' | grep -vx SHA256SUMS | sort)
     [ "$listed" = "$present" ] || fail "SHA256SUMS does not list exactly the other files:
 $(diff <(echo "$listed") <(echo "$present"))"
     (cd "$release" && sha256sum --strict --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the files"

@@ -13,7 +13,7 @@ changelog=$source_dir/data/debian/changelog
 metainfo=$source_dir/data/org.cellgarth.Cellgarth2.metainfo.xml
 manpage=$source_dir/data/cellgarth2.6
 readme=$source_dir/README.md
-# shellcheck source-path=SCRIPTDIR source=../../harness/shell.sh
+# shellcheck source=../../harness/shell.sh
 source "$(dirname "$0")/../../harness/shell.sh"
 begin_checks version
 

@@ -23,8 +23,14 @@ entry=$4
 seed_time=$5
 sdl_version=$6
 weston_module=${7:-}
+# shellcheck source=../../harness/shell.sh
 source "$(dirname "$0")/../../harness/shell.sh"
-needs sway swaymsg grim python3 cmp
+IFS=. read -r sdl_major sdl_minor _ <<<"$sdl_version"
+with_weston=1
+((sdl_major == 2 && sdl_minor < 30)) && with_weston=0
+tools=(sway swaymsg grim python3 cmp)
+((with_weston)) && tools+=(weston weston-debug weston-screenshooter convert compare)
+needs "${tools[@]}"
 begin_checks wayland
 
 # The compositor's user owns its runtime directory; a tiling compositor
@@ -127,8 +133,7 @@ expect_model_matched "$matched" "$work/capture.ppm" wayland-capture.ppm "$seed_t
 swaymsg '[title="Cellgarth 2"] kill' >/dev/null || fail "sway could not ask the view to close"
 expect_clean_exit
 
-IFS=. read -r sdl_major sdl_minor _ <<<"$sdl_version"
-if ((sdl_major == 2 && sdl_minor < 30)); then
+if ((!with_weston)); then
     echo "SKIP: weston: SDL $sdl_version crashes on a compositor with no seat, as weston's headless" \
         "backend is (SDL 2.30 is the first that runs there); only sway was tried"
     finish

@@ -43,6 +43,7 @@ worker_script=$(realpath "$5")
 sdl_text_page=$(realpath "$6")
 planted_fault=$(realpath "$7")
 driver=$(realpath "$(dirname "$0")/../../harness/browser.py")
+# shellcheck source=../../harness/shell.sh
 source "$(dirname "$0")/../../harness/shell.sh"
 case $engine in
 chromium) needs chromium python3 node convert compare ;;
@@ -55,7 +56,7 @@ mkdir -p "$dumps"
 
 # A copy of the site, so that a second build of it can be made here, served
 # again from the same address (the service worker's origin) when stopped.
-cp -R "$site" "$work/site"
+cp -R "$site" "$work/site" || die "cannot copy the site $site"
 serve_directory "$work/site" || die "the web server did not start"
 port=${url#http://127.0.0.1:}
 port=${port%/}
@@ -136,7 +137,7 @@ program_stopped() { ask eval "document.body.dataset.exitStatus || ''" && [ -n "$
 
 start_browser
 ask version && echo "the page in $reply"
-ask viewport 640 480 1
+ask viewport 640 480 1 || fail "no viewport of 640 x 480: $reply"
 first=$(date +%s)
 ask open "$url" || fail "the page did not open: $reply"
 ask eval "document.title" && [ "$reply" = "Cellgarth 2" ] && pass "the page is titled \"Cellgarth 2\"" ||
@@ -169,7 +170,7 @@ for size in "${sizes[@]}"; do
     ask viewport "$width" "$height" "$scale" || { fail "$name: no viewport: $reply"; continue; }
     [ "$reply" = "$width $height" ] || echo "at $width x $height ($name) $engine gives a viewport of ${reply/ / x }"
     sleep 0.5
-    ask shot "$dumps/web-$engine-$name.png"
+    ask shot "$dumps/web-$engine-$name.png" || fail "$name: no screenshot: $reply"
     ask eval "$layout" || { fail "$name: $reply"; continue; }
     read -r left top right bottom view_width view_height scroll_width client_width canvas_width canvas_height \
         rendering <<<"$reply"
@@ -234,7 +235,7 @@ files=${files% }
 ask eval "caches.open('$old_cache').then(c => c.keys()).then(k => k.map(r => new URL(r.url).pathname).sort().join(' '))"
 [ "$reply" = "$files" ] && pass "it holds every file of the site" || fail "it holds \"$reply\", not \"$files\""
 stop_serving
-ask viewport 640 480 1
+ask viewport 640 480 1 || fail "no viewport of 640 x 480: $reply"
 first=$(date +%s)
 if ask open "$url"; then
     ask eval "navigator.serviceWorker.controller ? 'kept' : 'network'" && [ "$reply" = kept ] &&
@@ -248,7 +249,8 @@ else
 fi
 
 # A new build of the site, served from the same address.
-sed -i 's:<title>:<meta name="build" content="second">&:' "$work/site/index.html"
+sed -i 's:<title>:<meta name="build" content="second">&:' "$work/site/index.html" &&
+    grep -q '<meta name="build" content="second">' "$work/site/index.html" || die "cannot mark the second build's page"
 cmake -DSITE="$work/site" -DVERSION="$version" -P "$worker_script" || fail "the service worker was not made again"
 serve_again
 ask open "$url"
@@ -281,11 +283,14 @@ stop_browser
 # are in). Each folder holds the page with a module of its own, under the
 # page's names, and no service worker.
 start_browser --no-webgl
-mkdir "$work/site/stops" && for module in missing invalid planted; do
-    mkdir "$work/site/stops/$module" && cp "$site/index.html" "$site/cellgarth2.js" "$work/site/stops/$module/"
+mkdir "$work/site/stops" || die "cannot make $work/site/stops"
+for module in missing invalid planted; do
+    mkdir "$work/site/stops/$module" && cp "$site/index.html" "$site/cellgarth2.js" "$work/site/stops/$module/" ||
+        die "cannot make the page stops/$module"
 done
-echo "not a module" >"$work/site/stops/invalid/cellgarth2.wasm"
-cp "$planted_fault/cellgarth2.js" "$planted_fault/cellgarth2.wasm" "$work/site/stops/planted/"
+echo "not a module" >"$work/site/stops/invalid/cellgarth2.wasm" &&
+    cp "$planted_fault/cellgarth2.js" "$planted_fault/cellgarth2.wasm" "$work/site/stops/planted/" ||
+    die "cannot make the pages with an invalid and a planted module"
 stops=("missing/ cellgarth2\.wasm did not load \(HTTP 404 .*\)"
     "invalid/ cellgarth2\.wasm cannot be run by this browser \(CompileError: .*\)"
     "planted/?trap RuntimeError: .*"
@@ -312,7 +317,7 @@ done
 
 # Without WebGL SDL has no accelerated renderer: the checked call fails,
 # with the text that the same SDL gives in the same browser.
-cp -R "$sdl_text_page" "$work/site/sdl-text"
+cp -R "$sdl_text_page" "$work/site/sdl-text" || die "cannot copy the SDL text page $sdl_text_page"
 ask open "${url}sdl-text/" || fail "the SDL text page did not open: $reply"
 wait_until 60 program_stopped || fail "the SDL text page did not end: $reply"
 ask eval "document.getElementById('text').textContent"

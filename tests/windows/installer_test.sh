@@ -19,6 +19,7 @@ prefix=$(realpath -m "$4")
 here=$(cd "$(dirname "$0")" && pwd)
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
+# shellcheck source=../../harness/shell.sh
 source "$here/../../harness/shell.sh"
 # Wine's own programs (wineboot, reg) speak the locale's language; they run,
 # like the tools that read their answers, in the harness's C locale.
@@ -98,8 +99,8 @@ uninstall_from() {
     env -u DISPLAY "$wine" "$folder\\Uninstall.exe" /S >"$work/uninstall.log" 2>&1 ||
         fail "the uninstaller ended with status $?: $(cat "$work/uninstall.log")"
     "$wineserver" -w
-    [ ! -e "$(unix_path "$folder")" ] || fail "$folder is left: $(cd "$(unix_path "$folder")" && ls -A | xargs)"
-    [ ! -e "$menu" ] || fail "the Start-menu folder is left: $(cd "$menu" && ls -A | xargs)"
+    [ ! -e "$(unix_path "$folder")" ] || fail "$folder is left: $(find "$(unix_path "$folder")" -mindepth 1 -maxdepth 1 -printf '%f ')"
+    [ ! -e "$menu" ] || fail "the Start-menu folder is left: $(find "$menu" -mindepth 1 -maxdepth 1 -printf '%f ')"
     local key
     for key in "$uninstall_key" "$settings_key"; do
         "$wine" reg query "$key" >/dev/null 2>&1 && fail "the registry key $key is left"
@@ -123,7 +124,7 @@ uninstall_from "$default"
 install_into "$default"
 install_into "$elsewhere"
 [ ! -e "$(unix_path "$default")" ] && pass "the install before it, in $default, is gone" ||
-    fail "the install before it left $default: $(cd "$(unix_path "$default")" && ls -A | xargs)"
+    fail "the install before it left $default: $(find "$(unix_path "$default")" -mindepth 1 -maxdepth 1 -printf '%f ')"
 run_installed "$elsewhere"
 uninstall_from "$elsewhere"
 left=$(cd "$HOME" && find . -mindepth 1 | head -n 20 | xargs)

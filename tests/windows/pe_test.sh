@@ -7,6 +7,7 @@
 set -u -o pipefail
 exe=$1
 objdump=x86_64-w64-mingw32-objdump
+# shellcheck source=../../harness/shell.sh
 source "$(dirname "$0")/../../harness/shell.sh"
 needs "$objdump" x86_64-w64-mingw32-nm od
 begin_checks windows-pe

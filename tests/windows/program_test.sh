@@ -21,6 +21,7 @@ export WINEPREFIX=$3
 icon=${4:-}
 here=$(dirname "$0")
 wine=/usr/lib/wine/wine64
+# shellcheck source=../../harness/shell.sh
 source "$here/../../harness/shell.sh"
 needs "$wine" Xvfb xwininfo convert compare icotool python3
 begin_checks windows-program

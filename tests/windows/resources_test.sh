@@ -10,6 +10,7 @@ set -u -o pipefail
 exe=$1
 icon=$2
 version=$3
+# shellcheck source=../../harness/shell.sh
 source "$(dirname "$0")/../../harness/shell.sh"
 needs x86_64-w64-mingw32-windres wrestool icotool
 begin_checks windows-resources
@@ -39,7 +40,7 @@ sizes=$(icotool -l "$icon" | sed -E 's/.*--width=([0-9]+) --height=([0-9]+).*/\1
 for size in 16 24 32 48 256; do
     grep -qw "$size" <<<"$sizes" || fail "the icon has no ${size} x ${size} picture (it has: $sizes)"
 done
-pictures() { (cd "$1" && ls -- *.png | xargs); }
+pictures() { (cd "$1" && printf '%s ' *.png); }
 [ "$(pictures "$work/stored")" = "$(pictures "$work/built")" ] ||
     fail "the program's first icon holds $(pictures "$work/stored"), the built icon $(pictures "$work/built")"
 for picture in "$work/built"/*.png; do
