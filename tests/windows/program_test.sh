@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR # sourced files are named from the script's folder
 # The real cellgarth2.exe under Wine on a private Xvfb, as a Windows user
 # meets it: the 640 x 480 window titled "Cellgarth 2", its finished picture
 # equal to the model's for the seeds that the Windows C runtime gives, a
@@ -21,11 +22,19 @@ export WINEPREFIX=$3
 icon=${4:-}
 here=$(dirname "$0")
 wine=/usr/lib/wine/wine64
+# shellcheck source=../../harness/shell.sh # the harness, beside the tests
 source "$here/../../harness/shell.sh"
 needs "$wine" Xvfb xwininfo convert compare icotool python3
 begin_checks windows-program
-# Ends the session with this run's display, after the program and the display.
-at_exit '/usr/lib/wine/wineserver -k 2>/dev/null'
+# The program must start a Wine session of its own, with this run's
+# display: a session still running in the prefix (an earlier run's, ending,
+# or a command's, which Wine's server outlives by a few seconds) would give
+# it that session's desktop, on another display or on none, or kill it as
+# the session ends. So the test waits for any such session to end first,
+# and at its end ends its own and waits until it has.
+wineserver=/usr/lib/wine/wineserver
+"$wineserver" -w
+at_exit '"$wineserver" -k 2>/dev/null; "$wineserver" -w'
 start_xvfb "$work/xvfb.log" || die "Xvfb did not start"
 
 # The seeds follow the second the program places them in, which lies between
@@ -105,7 +114,11 @@ if [ -n "$icon" ]; then
     ((failures == before)) && pass "the window's icons ($sizes) are the program's own, equal at$equal"
 fi
 
-/usr/bin/python3 "$here/../support/request_close.py" "Cellgarth 2" || fail "could not ask the window to close"
+# The program takes the request when it reads the event, one a frame, and
+# then destroys its window: the test waits for that as long as a loaded
+# machine may need, then for the program to end.
+/usr/bin/python3 "$here/../support/request_close.py" "Cellgarth 2" --until-closed 120 ||
+    fail "the window did not take the close request"
 expect_clean_exit
 
 # An unknown video driver: SDL_Init fails, and the report is one line.
