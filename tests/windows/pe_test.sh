@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR # sourced files are named from the script's folder
 # What the Windows loader sees of cellgarth2.exe: a GUI-subsystem program
 # with ASLR at high-entropy addresses and DEP, the stack protector and
 # fortification linked in, and imports of SDL2.dll and Windows' own DLLs
@@ -7,6 +8,7 @@
 set -u -o pipefail
 exe=$1
 objdump=x86_64-w64-mingw32-objdump
+# shellcheck source=../../harness/shell.sh # the harness, beside the tests
 source "$(dirname "$0")/../../harness/shell.sh"
 needs "$objdump" x86_64-w64-mingw32-nm od
 begin_checks windows-pe
