@@ -16,7 +16,8 @@ namespace {
 
 // One argument quoted for CommandLineToArgvW and the C runtime: backslashes
 // are literal except before a double quote, where they are doubled.
-std::wstring Quoted(const wchar_t* argument) {
+std::wstring Quoted(const wchar_t* argument)
+{
     std::wstring quoted = L"\"";
     size_t backslashes = 0;
     for (const wchar_t* c = argument; *c != L'\0'; ++c) {
@@ -34,9 +35,10 @@ std::wstring Quoted(const wchar_t* argument) {
     return quoted;
 }
 
-}  // namespace
+} // namespace
 
-int main() {
+int main()
+{
     int count = 0;
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     if (arguments == nullptr || count < 3) {
