@@ -85,6 +85,24 @@ add_custom_command(OUTPUT ${CELLGARTH_ICON}
   DEPENDS ${artwork_48} ${artwork_256}
   COMMENT "Making the program's icon, cellgarth2.ico"
   VERBATIM)
+# The installer's pictures, from the same artwork: the welcome and finish
+# pages' 164 x 314 picture on the left, and the 150 x 57 one in the header
+# of the other pages, each the 256 pixel picture scaled to cover it and cut
+# to its size about the centre. NSIS takes Windows bitmaps; ImageMagick's
+# BMP3 (24 bits a pixel, no colour profile once stripped) stores no time
+# and no name, so the same artwork gives the same bytes.
+set(CELLGARTH_INSTALLER_WELCOME ${PROJECT_BINARY_DIR}/resources/installer-welcome.bmp)
+set(CELLGARTH_INSTALLER_HEADER ${PROJECT_BINARY_DIR}/resources/installer-header.bmp)
+add_custom_command(OUTPUT ${CELLGARTH_INSTALLER_WELCOME} ${CELLGARTH_INSTALLER_HEADER}
+  COMMAND ${CELLGARTH_CONVERT} ${artwork_256} -resize 314x314 -gravity center -extent 164x314 -alpha off
+          -type TrueColor -strip BMP3:${CELLGARTH_INSTALLER_WELCOME}
+  COMMAND ${CELLGARTH_CONVERT} ${artwork_256} -resize 150x150 -gravity center -extent 150x57 -alpha off
+          -type TrueColor -strip BMP3:${CELLGARTH_INSTALLER_HEADER}
+  DEPENDS ${artwork_256}
+  COMMENT "Making the installer's pictures"
+  VERBATIM)
+add_custom_target(cellgarth2_installer_pictures ALL DEPENDS ${CELLGARTH_INSTALLER_WELCOME} ${CELLGARTH_INSTALLER_HEADER})
+
 set(CELLGARTH_MANIFEST ${PROJECT_BINARY_DIR}/resources/cellgarth2.manifest)
 configure_file(data/windows/cellgarth2.manifest.in ${CELLGARTH_MANIFEST} @ONLY)
 configure_file(data/windows/cellgarth2.rc.in ${PROJECT_BINARY_DIR}/resources/cellgarth2.rc @ONLY)
@@ -169,6 +187,20 @@ if(CPACK_GENERATOR STREQUAL "NSIS")
   set(CPACK_RESOURCE_FILE_LICENSE "@PROJECT_BINARY_DIR@/windows-texts/LICENSE.txt")
   set(CPACK_NSIS_MUI_ICON "@CELLGARTH_ICON@")
   set(CPACK_NSIS_MUI_UNIICON "@CELLGARTH_ICON@")
+  # The program's own pictures on the installer's pages. CPack's uninstaller
+  # has no welcome or finish page, so it shows the header picture alone; its
+  # welcome picture is given for the day it has one. NSIS stores the time
+  # of each picture it packs, so it packs copies that take the time
+  # SOURCE_DATE_EPOCH (the pictures made stay as make left them).
+  set(pictures "@PROJECT_BINARY_DIR@/installer-pictures")
+  file(MAKE_DIRECTORY "${pictures}")
+  file(COPY_FILE "@CELLGARTH_INSTALLER_WELCOME@" "${pictures}/welcome.bmp")
+  file(COPY_FILE "@CELLGARTH_INSTALLER_HEADER@" "${pictures}/header.bmp")
+  execute_process(COMMAND touch "--date=@$ENV{SOURCE_DATE_EPOCH}" "${pictures}/welcome.bmp" "${pictures}/header.bmp"
+                  COMMAND_ERROR_IS_FATAL ANY)
+  set(CPACK_NSIS_MUI_WELCOMEFINISHPAGE_BITMAP "${pictures}/welcome.bmp")
+  set(CPACK_NSIS_MUI_UNWELCOMEFINISHPAGE_BITMAP "${pictures}/welcome.bmp")
+  set(CPACK_NSIS_MUI_HEADERIMAGE "${pictures}/header.bmp")
   set(CPACK_NSIS_INSTALLED_ICON_NAME "cellgarth2.exe")
   # The installer's own pages are drawn sharp on high-DPI screens.
   set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)

@@ -89,10 +89,11 @@ tidy)
     # Every unit must be in the compile commands: one the build does not
     # compile is an error, not a unit skipped. Headers are checked through them.
     # The units in tests/web/ are made only for the browser (they call
-    # Emscripten's own functions), so only the web build compiles them.
+    # Emscripten's own functions), so only the web build compiles them; those
+    # in tests/windows/ call Windows' own functions, for the Windows build.
     compiled=()
     for unit in "${units[@]}"; do
-        [[ $unit == "$source/tests/web/"* ]] && continue
+        [[ $unit == "$source/tests/web/"* || $unit == "$source/tests/windows/"* ]] && continue
         grep -qF "\"file\": \"$unit\"" "$build/compile_commands.json" && compiled+=("$unit") ||
             fail "$unit is not in $build/compile_commands.json, so it cannot be checked"
     done

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR # sourced files are named from the script's folder
 # The Windows installer under Wine, run silently as a packager or an
 # administrator runs it: once into its default folder, once with /D= into a
 # folder whose names have spaces. Each time it must install the program,
@@ -24,7 +25,7 @@ source "$here/../../harness/shell.sh"
 # Wine's own programs (wineboot, reg) speak the locale's language; they run,
 # like the tools that read their answers, in the harness's C locale.
 begin_checks windows-installer
-at_exit '"$wineserver" -k 2>/dev/null'
+at_exit '"$wineserver" -k 2>/dev/null; "$wineserver" -w'
 
 version=$(basename "$setup" | sed -nE 's/^cellgarth2-(.+)-win64-setup\.exe$/\1/p')
 [ -n "$version" ] || die "$setup is not named cellgarth2-VERSION-win64-setup.exe"
@@ -46,11 +47,25 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.
 
 # A Windows path in the prefix as a path of this system.
 unix_path() { local rest=${1#C:\\}; echo "$prefix/drive_c/${rest//\\//}"; }
+# What the folder $1 holds, named on one line.
+contents() { find "$1" -mindepth 1 -maxdepth 1 -printf '%P ' 2>&1; }
 menu="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Cellgarth 2"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Cellgarth 2'
 settings_key='HKLM\Software\The Cellgarth 2 developers'
 # A value of a registry key, as Wine's reg.exe reads it (with CR LF lines).
 registry_value() { "$wine" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -nE "s/^ +$2 +REG_SZ +//p"; }
+# Whether the registry key $1 is there. reg.exe ends with status 1 both for
+# a key that is not there and when Wine itself cannot run it (a broken
+# prefix, say), so "not there" is its own answer alone, in the C locale's
+# words; any other answer ends the test.
+registry_key_exists() {
+    local answer status=0
+    answer=$("$wine" reg query "$1" 2>&1) || status=$?
+    ((status == 0)) && return 0
+    [ "$status" -eq 1 ] && [ "$(tr -d '\r' <<<"$answer")" = "reg: Unable to find the specified registry key" ] &&
+        return 1
+    die "Wine's reg could not read the registry (status $status): $answer"
+}
 
 # Installs silently, into the folder $1 (with /D= unless $1 is the default),
 # and checks what the installer left.
@@ -99,11 +114,11 @@ uninstall_from() {
     env -u DISPLAY "$wine" "$folder\\Uninstall.exe" /S >"$work/uninstall.log" 2>&1 ||
         fail "the uninstaller ended with status $?: $(cat "$work/uninstall.log")"
     "$wineserver" -w
-    [ ! -e "$(unix_path "$folder")" ] || fail "$folder is left: $(find "$(unix_path "$folder")" -mindepth 1 -maxdepth 1 -printf '%f ')"
-    [ ! -e "$menu" ] || fail "the Start-menu folder is left: $(find "$menu" -mindepth 1 -maxdepth 1 -printf '%f ')"
+    [ ! -e "$(unix_path "$folder")" ] || fail "$folder is left: $(contents "$(unix_path "$folder")")"
+    [ ! -e "$menu" ] || fail "the Start-menu folder is left: $(contents "$menu")"
     local key
     for key in "$uninstall_key" "$settings_key"; do
-        "$wine" reg query "$key" >/dev/null 2>&1 && fail "the registry key $key is left"
+        registry_key_exists "$key" && fail "the registry key $key is left"
     done
     ((failures == before)) && pass "the uninstaller removed the files, the shortcut and the registry entries"
 }
@@ -124,9 +139,10 @@ uninstall_from "$default"
 install_into "$default"
 install_into "$elsewhere"
 [ ! -e "$(unix_path "$default")" ] && pass "the install before it, in $default, is gone" ||
-    fail "the install before it left $default: $(find "$(unix_path "$default")" -mindepth 1 -maxdepth 1 -printf '%f ')"
+    fail "the install before it left $default: $(contents "$(unix_path "$default")")"
 run_installed "$elsewhere"
 uninstall_from "$elsewhere"
-left=$(cd "$HOME" && find . -mindepth 1 | head -n 20 | xargs)
+left=$(cd "$HOME" && find . -mindepth 1) || die "cannot list the home folder $HOME"
+left=$(head -n 20 <<<"$left" | xargs)
 [ -z "$left" ] && pass "nothing was written into the home folder" || fail "Wine wrote into the home folder: $left"
 finish

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR # sourced files are named from the script's folder
 # The real cellgarth2.exe under Wine on a private Xvfb, as a Windows user
 # meets it: the 640 x 480 window titled "Cellgarth 2", its finished picture
 # equal to the model's for the seeds that the Windows C runtime gives, a
@@ -25,14 +26,33 @@ wine=/usr/lib/wine/wine64
 source "$here/../../harness/shell.sh"
 needs "$wine" Xvfb xwininfo convert compare icotool python3
 begin_checks windows-program
-# Ends the session with this run's display, after the program and the display.
-at_exit '/usr/lib/wine/wineserver -k 2>/dev/null'
+# The program must start a Wine session of its own, with this run's
+# display: a session still running in the prefix (an earlier run's, ending,
+# or a command's, which Wine's server outlives by a few seconds) would give
+# it that session's desktop, on another display or on none, or kill it as
+# the session ends. So the test waits for any such session to end first,
+# and at its end ends its own and waits until it has.
+wineserver=/usr/lib/wine/wineserver
+"$wineserver" -w
+at_exit '"$wineserver" -k 2>/dev/null; "$wineserver" -w'
 start_xvfb "$work/xvfb.log" || die "Xvfb did not start"
+
+# The program runs under cellgarth2_exit_code.exe, beside the model tool,
+# which writes the exit code that Windows gives it into a file: a loaded
+# machine can make Wine's server kill the Unix process of a program that is
+# slow to end after Windows has recorded its end, so the Unix status (137)
+# is not the program's.
+launcher="$(dirname "$model_exe")/cellgarth2_exit_code.exe"
+[ -f "$launcher" ] || die "there is no $launcher"
+# Runs the program under the launcher, the exit code into $1.
+run_program() { "$wine" "$launcher" "Z:$1" "Z:$program_exe" "${@:2}"; }
+# The program's exit code, once the launcher has written it.
+exit_code() { [ -s "$1" ] && tr -d '\r\n' <"$1"; }
 
 # The seeds follow the second the program places them in, which lies between
 # two readings of the clock: this one and one after its first frame.
 first=$(date +%s)
-"$wine" "$program_exe" --help -v "some file.png" >"$work/out" 2>"$work/err" &
+run_program "$work/status" --help -v "some file.png" >"$work/out" 2>"$work/err" &
 program=$!
 window=
 for _ in $(seq 300); do
@@ -85,7 +105,8 @@ if [ -n "$icon" ]; then
     mkdir "$work/window-icons" "$work/icon"
     cp "$icon" "$work/icon/icon.ico" && icotool -x -o "$work/icon" "$work/icon/icon.ico" ||
         fail "could not read the pictures of $icon"
-    sizes=$(/usr/bin/python3 "$here/../support/window_icon.py" "$window" "$work/window-icons" | xargs)
+    sizes=$(/usr/bin/python3 "$here/../support/window_icon.py" "$window" "$work/window-icons" | xargs) ||
+        fail "could not read the window's icons (_NET_WM_ICON)"
     [ -n "$sizes" ] || fail "the window has no icon (_NET_WM_ICON)"
     equal=
     for size in $sizes; do
@@ -106,18 +127,32 @@ if [ -n "$icon" ]; then
     ((failures == before)) && pass "the window's icons ($sizes) are the program's own, equal at$equal"
 fi
 
-/usr/bin/python3 "$here/../support/request_close.py" "Cellgarth 2" || fail "could not ask the window to close"
-expect_clean_exit
+# The program takes the request when it reads the event, one a frame, and
+# then destroys its window: the test waits for that as long as a loaded
+# machine may need, then for the program to end.
+/usr/bin/python3 "$here/../support/request_close.py" "Cellgarth 2" --until-closed 120 ||
+    fail "the window did not take the close request"
+if wait_until 20 exit_code "$work/status" >/dev/null; then
+    status=$(exit_code "$work/status")
+    [ "$status" = 0 ] && pass "the close request ended it with status 0" ||
+        fail "it ended with status $status; it wrote on standard error: $(cat "$work/err")"
+    [ ! -s "$work/out" ] && pass "it printed nothing" || fail "it printed: $(cat -A "$work/out")"
+else
+    fail "the program did not end after the close request"
+fi
+# The launcher ends after it, whatever Wine's server does with it.
+wait_until 20 program_ended || fail "the launcher did not end after the program"
+program=
 
 # An unknown video driver: SDL_Init fails, and the report is one line.
-status=0
-SDL_VIDEODRIVER=no-such-driver "$wine" "$program_exe" >"$work/out" 2>"$work/err" || status=$?
+SDL_VIDEODRIVER=no-such-driver run_program "$work/status-driver" >"$work/out" 2>"$work/err"
+status=$(exit_code "$work/status-driver") || status="unknown (the launcher wrote none)"
 # The same SDL2.dll as the program's: the one beside it, where there is one.
 text=$(SDL_VIDEODRIVER=no-such-driver WINEPATH="Z:$(dirname "$program_exe")${WINEPATH:+;$WINEPATH}" \
-    "$wine" "$(dirname "$model_exe")/cellgarth2_sdl_text.exe" | tr -d '\r')
-[ -n "$text" ] || fail "SDL's own text for an unknown driver could not be read"
+    "$wine" "$(dirname "$model_exe")/cellgarth2_sdl_text.exe" | tr -d '\r') && [ -n "$text" ] ||
+    fail "SDL's own text for an unknown driver could not be read"
 expected=$(printf 'Error in CSDL::Init : %s\r\n' "$text" | od -c)
-[ "$status" -eq 1 ] && pass "an unknown driver ends it with status 1" || fail "an unknown driver gave status $status"
+[ "$status" = 1 ] && pass "an unknown driver ends it with status 1" || fail "an unknown driver gave status $status"
 [ "$(od -c <"$work/out")" = "$expected" ] && pass "with the one-line report, ended by CR LF" ||
     fail "the report was: $(cat -A "$work/out")"
 

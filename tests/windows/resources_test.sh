@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR # sourced files are named from the script's folder
 # What Windows and Explorer read of cellgarth2.exe's resources, read back
 # with binutils' windres and icoutils: its first icon is the program's own,
 # in every size it was made with; its version resource names the product,
@@ -40,7 +41,7 @@ sizes=$(icotool -l "$icon" | sed -E 's/.*--width=([0-9]+) --height=([0-9]+).*/\1
 for size in 16 24 32 48 256; do
     grep -qw "$size" <<<"$sizes" || fail "the icon has no ${size} x ${size} picture (it has: $sizes)"
 done
-pictures() { (cd "$1" && printf '%s ' *.png); }
+pictures() { find "$1" -maxdepth 1 -name '*.png' -printf '%f\n' | sort | xargs; }
 [ "$(pictures "$work/stored")" = "$(pictures "$work/built")" ] ||
     fail "the program's first icon holds $(pictures "$work/stored"), the built icon $(pictures "$work/built")"
 for picture in "$work/built"/*.png; do
