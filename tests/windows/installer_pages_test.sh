@@ -1,5 +1,4 @@
 #!/usr/bin/env bash
-# shellcheck source-path=SCRIPTDIR # sourced files are named from the script's folder
 # The installer's pages as a person sees them: run under Wine without /S on
 # a private Xvfb, its welcome page must show the program's own picture.
 # The pictures it unpacks for its pages (NSIS's modern-wizard.bmp and

@@ -1,5 +1,4 @@
 #!/usr/bin/env bash
-# shellcheck source-path=SCRIPTDIR # sourced files are named from the script's folder
 # The Windows installer under Wine, run silently as a packager or an
 # administrator runs it: once into its default folder, once with /D= into a
 # folder whose names have spaces. Each time it must install the program,

@@ -1,5 +1,4 @@
 #!/usr/bin/env bash
-# shellcheck source-path=SCRIPTDIR # sourced files are named from the script's folder
 # What the Windows loader sees of cellgarth2.exe: a GUI-subsystem program
 # with ASLR at high-entropy addresses and DEP, the stack protector and
 # fortification linked in, and imports of SDL2.dll and Windows' own DLLs

@@ -1,5 +1,4 @@
 #!/usr/bin/env bash
-# shellcheck source-path=SCRIPTDIR # sourced files are named from the script's folder
 # The real cellgarth2.exe under Wine on a private Xvfb, as a Windows user
 # meets it: the 640 x 480 window titled "Cellgarth 2", its finished picture
 # equal to the model's for the seeds that the Windows C runtime gives, a

@@ -1,5 +1,4 @@
 #!/usr/bin/env bash
-# shellcheck source-path=SCRIPTDIR # sourced files are named from the script's folder
 # What Windows and Explorer read of cellgarth2.exe's resources, read back
 # with binutils' windres and icoutils: its first icon is the program's own,
 # in every size it was made with; its version resource names the product,

@@ -1,5 +1,4 @@
 #!/usr/bin/env bash
-# shellcheck source-path=SCRIPTDIR # sourced files are named from the script's folder
 # The zip for Windows, as it is published and as a user meets it.
 #   zip_test.sh owners ZIP      every member records root's user and group
 #                               (0 and 0), as a .deb's members do, whoever
