@@ -6,8 +6,8 @@
 # otherwise.
 #   shell_test.sh
 set -u -o pipefail
-harness=$(cd "$(dirname "$0")/../../harness" && pwd)/shell.sh
-source "$harness"
+source "$(dirname "$0")/../../harness/shell.sh"
+harness=$harness_root/harness/shell.sh
 begin_checks harness
 
 # A script of the harness's own kind, run with the harness sourced and
