@@ -68,4 +68,9 @@ Tue, 22 Dek 2026 08:00:00 +0000|refused
 Tue, 31 Feb 2026 08:00:00 +0000|refused
 2026-12-22|refused
 EOF_CASES
+if got=$(changelog_date "$work/no-such-changelog" 2>&1); then
+    fail "a changelog that is not there gave '$got'"
+else
+    pass "a changelog that is not there is refused: $(tail -n 1 <<<"$got")"
+fi
 finish
