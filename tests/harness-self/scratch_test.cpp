@@ -19,13 +19,15 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 namespace {
 
 // The probe run with TMPDIR set to tmp, ended.
 struct Probe {
-    explicit Probe(const std::string& tmp) : child(SCRATCH_PROBE_PATH, Options(tmp)) { ended = child.Wait(20s); }
+    explicit Probe(const std::string& tmp) : child(SCRATCH_PROBE_PATH, Options(tmp))
+    {
+        ended = child.Wait(std::chrono::seconds(20));
+    }
     static Child::Options Options(const std::string& tmp)
     {
         Child::Options options;
@@ -61,7 +63,7 @@ TEST(Scratch, FailsWithTheReasonWhenNoFolderCanBeMade)
 
 TEST(Scratch, EachProcessHasItsOwnFolderLockedWhileItLivesAndRemovedAtItsEnd)
 {
-    const std::string root = ScratchRoot();
+    const std::string& root = ScratchRoot();
     ASSERT_TRUE(fs::is_directory(root));
     // Another open of its lock cannot take it while this process lives.
     const int fd = open((root + "/.lock").c_str(), O_RDONLY | O_CLOEXEC);
@@ -86,7 +88,7 @@ TEST(Scratch, SweepsWhatKilledRunsLeftAndNothingThatLives)
     ScratchDirectory base;
     const fs::path tmp = FolderOf(base);
     auto make = [&](const std::string& name, bool lockFile) {
-        const fs::path dir = tmp / name;
+        fs::path dir = tmp / name;
         fs::create_directory(dir);
         if (lockFile) std::ofstream(dir / ".lock").put('\n');
         return dir;
@@ -100,7 +102,7 @@ TEST(Scratch, SweepsWhatKilledRunsLeftAndNothingThatLives)
     const int fd = open((held / ".lock").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-    const auto old = fs::file_time_type::clock::now() - 5min;
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
     for (const fs::path& dir : {left, held, other, noLock}) fs::last_write_time(dir, old);
 
     Probe probe(tmp.string());
