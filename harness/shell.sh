@@ -39,6 +39,8 @@
 # ("Shell scripts") says why, and what that asks of them.
 
 harness_tmp=${TMPDIR:-/tmp}
+# The checkout this harness belongs to, whatever folder a script moves to.
+harness_root=$(CDPATH='' cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd) || exit 1
 harness_pids=()
 harness_grace=10
 harness_hooks=()
@@ -206,18 +208,25 @@ chromium_command() {
 
 # The modes a package stores, whatever its builder's umask: folders 0755,
 # files 0644, and 0755 for the program (cellgarth2, or cellgarth2.exe) alone;
-# in a .deb its members (control, data) 0644 as well.
+# in a .deb its members (control, data) 0644 as well. Each part is listed on
+# its own, and a listing that fails, or lists nothing, fails the check,
+# naming the part.
 check_package_modes() {
-    local package=$1 listing mode name wrong=()
+    local package=$1 listing part entries mode name wrong=()
     case $package in
     *.deb)
-        listing=$(ar tv "$package" | awk '{ print "-" $1, $NF }'
-            dpkg-deb --ctrl-tarfile "$package" | tar -tv | awk '{ print $1, $6 }'
-            dpkg-deb --fsys-tarfile "$package" | tar -tv | awk '{ print $1, $6 }') ;;
-    *.zip) listing=$(zipinfo "$package" | awk 'NF >= 9 && $2 ~ /^[0-9]+\.[0-9]+$/ { print $1, $NF }') ;;
+        listing=$(set -o pipefail; ar tv "$package" | awk '{ print "-" $1, $NF }') && [ -n "$listing" ] ||
+            { fail "$package: ar cannot list its members"; return; }
+        for part in ctrl:control fsys:data; do
+            entries=$(set -o pipefail; dpkg-deb "--${part%:*}-tarfile" "$package" | tar -tv | awk '{ print $1, $6 }') &&
+                [ -n "$entries" ] || { fail "$package: cannot list its ${part#*:} archive"; return; }
+            listing+=$'\n'$entries
+        done ;;
+    *.zip)
+        listing=$(set -o pipefail; zipinfo "$package" | awk 'NF >= 9 && $2 ~ /^[0-9]+\.[0-9]+$/ { print $1, $NF }') &&
+            [ -n "$listing" ] || { fail "$package: zipinfo cannot list its files"; return; } ;;
     *) fail "$package: no listing of modes for this kind of package"; return ;;
     esac
-    [ -n "$listing" ] || { fail "$package: nothing listed"; return; }
     while read -r mode name; do
         case $mode:$name in
         d*) [ "$mode" = drwxr-xr-x ] ;;
@@ -271,31 +280,10 @@ matching_model() {
     done
 }
 
-# The date of a Debian changelog's latest entry, the one date the builds, the
-# packages, the release and their tests take from it: printed as seconds
-# since the epoch and as the day it names in its own offset. The trailer must
-# be as Debian writes it (" -- Name <address>  Tue, 22 Dec 2026 08:00:00
-# +0000"), its weekday right; the month's English name is looked up here, not
-# by date(1), so that no locale matters.
-changelog_date() {
-    local LC_ALL=C stamp months=(Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec) i month='' day epoch
-    stamp=$(sed -n 's/^ -- .*>  //p' "$1" | head -n 1)
-    if [[ ! $stamp =~ ^([A-Z][a-z]{2}),\ ([0-9]{1,2})\ ([A-Z][a-z]{2})\ ([0-9]{4})\ ([0-9]{2}:[0-9]{2}:[0-9]{2})\ ([+-][0-9]{4})$ ]]; then
-        echo "$1: the latest entry's date '$stamp' is not as Debian writes it (Tue, 22 Dec 2026 08:00:00 +0000)" >&2
-        return 1
-    fi
-    for i in "${!months[@]}"; do
-        [ "${months[$i]}" = "${BASH_REMATCH[3]}" ] && month=$((i + 1))
-    done
-    [ -n "$month" ] || { echo "$1: '${BASH_REMATCH[3]}' is not a month's name in '$stamp'" >&2; return 1; }
-    day=$(printf '%s-%02d-%02d' "${BASH_REMATCH[4]}" "$month" $((10#${BASH_REMATCH[2]})))
-    if [ "$(LC_ALL=C TZ=UTC date -u -d "$day" +%a 2>/dev/null)" != "${BASH_REMATCH[1]}" ]; then
-        echo "$1: $day is no ${BASH_REMATCH[1]}, or no day at all ('$stamp')" >&2
-        return 1
-    fi
-    epoch=$(LC_ALL=C date -u -d "$day ${BASH_REMATCH[5]} ${BASH_REMATCH[6]}" +%s) || return 1
-    echo "$epoch $day"
-}
+# The date of a Debian changelog's latest entry, "EPOCH YYYY-MM-DD": the
+# build's own reader (cmake/changelog-date.sh, which says what it takes),
+# so that the tests, the scripts and the build read it alike.
+changelog_date() { bash "$harness_root/cmake/changelog-date.sh" "$@"; }
 
 # The TimeDateStamp of a Windows program or DLL, as the number it is: the
 # COFF header follows the "PE\0\0" signature at the offset held at 0x3c, and

@@ -19,9 +19,10 @@ read -ra patterns <<<"$3"
 shift 3
 # shellcheck source=../../harness/shell.sh
 source "$(dirname "$0")/../../harness/shell.sh"
+((${#patterns[@]})) || die "no package named to compare"
 case $workflow in
-package) needs dpkg-deb dpkg-shlibdeps file ;;
-windows-package) needs makensis unzip ;;
+package) needs dpkg-deb dpkg-shlibdeps file ar ;;
+windows-package) needs makensis unzip zipinfo ;;
 esac
 scratch reproducible
 

@@ -3,18 +3,27 @@
 # nothing of the project's is built or installed: apt installs the package
 # with what it depends on, and the installed program, its report and its man
 # page are used as a person would use them. Run as root, or as a user with
-# sudo.
-#   user_check.sh PACKAGE.deb
+# sudo. It installs the package onto the machine it runs on, so it runs only
+# where a package is named: as its argument, or in CELLGARTH_PACKAGE (as
+# ctest runs it); with neither it is skipped, saying so.
+#   user_check.sh [PACKAGE.deb]
 set -u -o pipefail
-[ $# -eq 1 ] && [ -f "$1" ] || { echo "Usage: user_check.sh PACKAGE.deb (an existing file)" >&2; exit 2; }
-deb=$(realpath "$1") || exit 2
 here=$(cd "$(dirname "$0")" && pwd) || exit 1
 # shellcheck source=../../harness/shell.sh
 source "$here/../../harness/shell.sh"
 begin_checks package-user
+package=${1:-${CELLGARTH_PACKAGE:-}}
+[ -n "$package" ] ||
+    skip_for_want_of "package named to install (set CELLGARTH_PACKAGE=FILE.deb; the check installs it on this machine)"
+[ -f "$package" ] || die "no package $package to install"
+deb=$(realpath "$package") || die "cannot resolve $package"
 export DEBIAN_FRONTEND=noninteractive
 sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+if [ "$(id -u)" -ne 0 ]; then
+    needs sudo
+    sudo=(sudo)
+fi
+needs apt-get dpkg-query
 
 "${sudo[@]}" apt-get update -q >/dev/null || die "apt-get update failed"
 "${sudo[@]}" apt-get install -y -q "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; die "apt-get install $deb failed"; }

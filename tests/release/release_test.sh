@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Checks what scripts/release makes, as the person who publishes it and the
 # people who download it need it to be.
+# RELEASE_DIR is a checkout's build/release, as scripts/release writes it;
+# where it does not exist, the test is skipped, saying so (a failure under
+# CELLGARTH_NO_SKIPS=1).
 #   release_test.sh check RELEASE_DIR         the files, their checksums, the
 #       tarballs' times, owners, order and modes, both packages under lintian,
 #       the program from each package run as a user would (arm64 under
@@ -8,7 +11,7 @@
 #       what is shipped
 #   release_test.sh refuses SOURCE_DIR        scripts/release refuses a
 #       checkout with uncommitted changes, and a tree without git, unless
-#       asked for a snapshot
+#       asked for a snapshot (needs git, and SOURCE_DIR a git checkout)
 #   release_test.sh reproducible RELEASE_DIR  the release made once more, from
 #       its own source tarball unpacked elsewhere, with no git, by another
 #       user (nobody, where the first was root's), at a later
@@ -21,7 +24,8 @@ source "$(dirname "$0")/../../harness/shell.sh"
 begin_checks "release-${1:-}"
 export TZ=UTC
 
-# The release's version, from its source tarball's name.
+# The release's version, from its source tarball's name. The callers stop
+# when it fails (its die ends only the command substitution).
 release_version() {
     local tarball
     tarball=$(find "$1" -maxdepth 1 -name 'cellgarth2-*.tar.gz' ! -name '*-web.tar.gz' -printf '%f\n')
@@ -99,25 +103,35 @@ check_package() {
         fail "$deb: the program is not for $machine: $(file -b "$root/usr/bin/cellgarth2")"
 }
 
+# The release folder $1: skipped where there is none; its version in
+# $version and the checkout that made it in $checkout.
+open_release() {
+    [ -e "$1" ] || skip_for_want_of "release in $1 (scripts/release makes it)"
+    release=$(realpath "$1") || die "cannot resolve $1"
+    version=$(release_version "$release") || exit 1
+    checkout=$(dirname "$(dirname "$release")")
+    [ -x "$checkout/scripts/release" ] ||
+        die "$release is not a checkout's build/release, as scripts/release writes it (no $checkout/scripts/release)"
+}
+
 case ${1:-} in
 check)
-    release=$(realpath "$2")
-    version=$(release_version "$release")
-    checkout=$(dirname "$(dirname "$release")")
+    open_release "$2"
+    needs lintian dpkg-deb ar file qemu-aarch64 unzip zipinfo sha256sum od
     echo "Checking the release of Cellgarth 2 $version in $release"
     expected=("cellgarth2-$version.tar.gz" "cellgarth2_${version}_amd64.deb" "cellgarth2_${version}_arm64.deb"
         "cellgarth2-$version-win64.zip" "cellgarth2-$version-web.tar.gz" "cellgarth2-$version-notes.txt" SHA256SUMS)
+    # The installer, which the README promises in every release.
+    expected+=("cellgarth2-$version-win64-setup.exe")
     for file in "${expected[@]}"; do
         [ -f "$release/$file" ] || fail "the release has no $file"
     done
-    # Anything else is what the Windows build packs beside the zip.
-    unexpected=$(find "$release" -mindepth 1 -maxdepth 1 -printf '%P\n' | grep -vxF -f <(printf '%s\n' "${expected[@]}") |
-        grep -vx "cellgarth2-$version-win64.*")
+    unexpected=$(find "$release" -mindepth 1 -maxdepth 1 -printf '%f\n' | grep -vxF -f <(printf '%s\n' "${expected[@]}"))
     [ -z "$unexpected" ] || fail "the release holds files it should not: $unexpected"
 
     # SHA256SUMS names every other file once, and their sums are right.
     listed=$(sed 's/^[0-9a-f]\{64\}  //' "$release/SHA256SUMS" | sort)
-    present=$(find "$release" -mindepth 1 -maxdepth 1 -printf '%P\n' | grep -vx SHA256SUMS | sort)
+    present=$(find "$release" -mindepth 1 -maxdepth 1 ! -name SHA256SUMS -printf '%f\n' | sort)
     [ "$listed" = "$present" ] || fail "SHA256SUMS does not list exactly the other files:
 $(diff <(echo "$listed") <(echo "$present"))"
     (cd "$release" && sha256sum --strict --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the files"
@@ -178,14 +192,28 @@ $(diff <(echo "$listed") <(echo "$present"))"
         [ -f "$binary" ] || { fail "$zip has no $file"; continue; }
         expect_no_link_time "$binary" "$file in $zip" "$epoch"
     done
-    # No path of the checkout or its builds reaches what is shipped.
-    mkdir -p "$work/web" && tar -C "$work/web" -xzf "$web"
-    leaks=$(grep -rlaF -- "$checkout/" "$work/zip" "$work/web" "$work/root-amd64" "$work/root-arm64")
-    [ -z "$leaks" ] || fail "these shipped files name the build's path $checkout/: $leaks"
+    # No path of the checkout or its builds reaches what is shipped: grep
+    # looks through every unpacked package (status 1: no path found; 0: a
+    # path found; anything else: it could not read them all).
+    mkdir -p "$work/web" && tar -C "$work/web" -xzf "$web" || fail "cannot unpack $web"
+    shipped=("$work/zip" "$work/web" "$work/root-amd64" "$work/root-arm64")
+    for folder in "${shipped[@]}"; do
+        [ -n "$(find "$folder" -type f -print -quit 2>/dev/null)" ] ||
+            fail "nothing unpacked in $folder to look for the build's path in"
+    done
+    leak_status=0
+    leaks=$(grep -rlaF -- "$checkout/" "${shipped[@]}") || leak_status=$?
+    case $leak_status in
+    0) fail "these shipped files name the build's path $checkout/: $leaks" ;;
+    1) pass "no shipped file names the build's path $checkout/" ;;
+    *) fail "grep could not look through every unpacked package for the build's path (status $leak_status)" ;;
+    esac
     ;;
 refuses)
-    source_dir=$(realpath "$2")
-    command -v git >/dev/null || { echo "No git here: the refusal of uncommitted changes is not checked."; exit 0; }
+    source_dir=$(realpath "$2") || die "cannot resolve $2"
+    needs git
+    git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1 ||
+        skip_for_want_of "git checkout in $source_dir to make a release of"
     clone="$work/checkout"
     git clone -q "$source_dir" "$clone" || die "cannot clone $source_dir"
     # Refused before anything is built or installed.
@@ -207,9 +235,7 @@ refuses)
     expect_refusal "from a tree without git" "$clone" "no git checkout"
     ;;
 reproducible)
-    release=$(realpath "$2")
-    version=$(release_version "$release")
-    checkout=$(dirname "$(dirname "$release")")
+    open_release "$2"
     # The release's own source, unpacked where the path has a space and
     # letters beyond ASCII, without git.
     tree="$work/zweiter Bau – ğü/cellgarth2-$version"

@@ -6,9 +6,9 @@
 # otherwise.
 #   shell_test.sh
 set -u -o pipefail
-harness=$(cd "$(dirname "$0")/../../harness" && pwd)/shell.sh
 # shellcheck source=../../harness/shell.sh
-source "$harness"
+source "$(dirname "$0")/../../harness/shell.sh"
+harness=$harness_root/harness/shell.sh
 begin_checks harness
 
 # A script of the harness's own kind, run with the harness sourced and
@@ -69,4 +69,9 @@ Tue, 22 Dek 2026 08:00:00 +0000|refused
 Tue, 31 Feb 2026 08:00:00 +0000|refused
 2026-12-22|refused
 EOF_CASES
+if got=$(changelog_date "$work/no-such-changelog" 2>&1); then
+    fail "a changelog that is not there gave '$got'"
+else
+    pass "a changelog that is not there is refused: $(tail -n 1 <<<"$got")"
+fi
 finish
