@@ -43,8 +43,11 @@ pass "the one-line report: $out"
 start_xvfb "$work/xvfb.log" || die "Xvfb did not start"
 cellgarth2 >"$work/out" 2>"$work/err" &
 program=$!
-python3 "$here/../support/request_close.py" "Cellgarth 2" --after 1 ||
-    { cat "$work/err"; die "no close request reached a window titled \"Cellgarth 2\""; }
+# The program takes one event a frame, and on a loaded machine its first
+# frames are slow: the window's going shows that it took the request, after
+# which it ends at once.
+python3 "$here/../support/request_close.py" "Cellgarth 2" --after 1 --until-closed 120 ||
+    { cat "$work/err"; die "the window titled \"Cellgarth 2\" did not take a close request"; }
 expect_clean_exit
 ((failures == 0)) || die "the installed cellgarth2 did not end cleanly after the close request"
 
