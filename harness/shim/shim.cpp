@@ -82,9 +82,26 @@ template <std::size_t N> bool Among(const char* const (&names)[N], const std::st
         Refuse(std::string("SHIM_FAIL names ") + target + ", which the shim cannot make fail");
 }
 
+// The real function of that name further down the search order. One that is
+// not found stops the process with its name, rather than calling address 0.
 template <typename Function> Function Next(const char* name)
 {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+    void* const real = dlsym(RTLD_NEXT, name);
+    if (real == nullptr) Refuse(std::string("the loader finds no ") + name + " after the shim's own");
+    return reinterpret_cast<Function>(real);
+}
+
+// The real function behind one of the shim's own, found by the name the
+// linker gave the shim's: the C++ operators' mangled names hold the type of
+// std::size_t (unsigned int on 32-bit machines, unsigned long on 64-bit
+// ones), and where time_t is 64 bits on a 32-bit machine the C library's
+// headers name time() __time64, so neither name can be written down once.
+template <typename Function> Function NextAfter(Function self)
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(self), &info) == 0 || info.dli_sname == nullptr)
+        Refuse("the loader knows no name for one of the shim's functions");
+    return Next<Function>(info.dli_sname);
 }
 
 bool Fails(const char* name)
@@ -357,7 +374,7 @@ void SDL_Quit()
 time_t time(time_t* out) noexcept
 {
     const char* value = std::getenv("SHIM_SEED_TIME");
-    if (value == nullptr) return Next<time_t (*)(time_t*)>("time")(out);
+    if (value == nullptr) return NextAfter(&time)(out);
     const auto now = static_cast<time_t>(std::strtoll(value, nullptr, 10));
     if (out != nullptr) *out = now;
     return now;
@@ -369,7 +386,7 @@ void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
 {
     if (Fails("new[]") && size >= (1u << 20)) return nullptr;
     using NothrowNew = void* (*)(std::size_t, const std::nothrow_t&) noexcept;
-    void* block = Next<NothrowNew>("_ZnamRKSt9nothrow_t")(size, tag);
+    void* block = NextAfter(static_cast<NothrowNew>(&operator new[]))(size, tag);
     if (Tracing() && block != nullptr) {
         RememberBlock(block);
         Trace("new[]", std::to_string(size).c_str());
@@ -380,5 +397,5 @@ void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
 void operator delete[](void* block) noexcept
 {
     if (ForgetBlock(block)) Trace("delete[]");
-    Next<void (*)(void*) noexcept>("_ZdaPv")(block);
+    NextAfter(static_cast<void (*)(void*) noexcept>(&operator delete[]))(block);
 }
