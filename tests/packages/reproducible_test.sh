@@ -19,8 +19,8 @@ read -ra patterns <<<"$3"
 shift 3
 source "$(dirname "$0")/../../harness/shell.sh"
 case $workflow in
-package) needs dpkg-deb dpkg-shlibdeps file ;;
 windows-package) needs makensis unzip ;;
+package | *-package) needs dpkg-deb dpkg-shlibdeps file ;;
 esac
 scratch reproducible
 
