@@ -42,6 +42,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -91,17 +92,17 @@ template <typename Function> Function Next(const char* name)
     return reinterpret_cast<Function>(real);
 }
 
-// The real function behind one of the shim's own, found by the name the
-// linker gave the shim's: the C++ operators' mangled names hold the type of
-// std::size_t (unsigned int on 32-bit machines, unsigned long on 64-bit
-// ones), and where time_t is 64 bits on a 32-bit machine the C library's
-// headers name time() __time64, so neither name can be written down once.
-template <typename Function> Function NextAfter(Function self)
+// The C++ library's name of the nothrow new[]. It takes a std::size_t, whose
+// type is part of the mangled name and differs between machines: unsigned
+// int (j) on 32-bit ones, unsigned long (m) on 64-bit Linux.
+constexpr const char* NothrowNewArrayName()
 {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(self), &info) == 0 || info.dli_sname == nullptr)
-        Refuse("the loader knows no name for one of the shim's functions");
-    return Next<Function>(info.dli_sname);
+    if constexpr (std::is_same_v<std::size_t, unsigned int>) {
+        return "_ZnajRKSt9nothrow_t";
+    } else {
+        static_assert(std::is_same_v<std::size_t, unsigned long>, "std::size_t is unsigned int or unsigned long");
+        return "_ZnamRKSt9nothrow_t";
+    }
 }
 
 bool Fails(const char* name)
@@ -374,7 +375,15 @@ void SDL_Quit()
 time_t time(time_t* out) noexcept
 {
     const char* value = std::getenv("SHIM_SEED_TIME");
-    if (value == nullptr) return NextAfter(&time)(out);
+    // The clock time() reads, taken here rather than from the C library's
+    // time(), whose symbol is __time64 where a 32-bit machine has a 64-bit
+    // time_t.
+    if (value == nullptr) {
+        timespec clock{};
+        clock_gettime(CLOCK_REALTIME, &clock);
+        if (out != nullptr) *out = clock.tv_sec;
+        return clock.tv_sec;
+    }
     const auto now = static_cast<time_t>(std::strtoll(value, nullptr, 10));
     if (out != nullptr) *out = now;
     return now;
@@ -386,7 +395,7 @@ void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
 {
     if (Fails("new[]") && size >= (1u << 20)) return nullptr;
     using NothrowNew = void* (*)(std::size_t, const std::nothrow_t&) noexcept;
-    void* block = NextAfter(static_cast<NothrowNew>(&operator new[]))(size, tag);
+    void* block = Next<NothrowNew>(NothrowNewArrayName())(size, tag);
     if (Tracing() && block != nullptr) {
         RememberBlock(block);
         Trace("new[]", std::to_string(size).c_str());
@@ -397,5 +406,5 @@ void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
 void operator delete[](void* block) noexcept
 {
     if (ForgetBlock(block)) Trace("delete[]");
-    NextAfter(static_cast<void (*)(void*) noexcept>(&operator delete[]))(block);
+    Next<void (*)(void*) noexcept>("_ZdaPv")(block);
 }
