@@ -95,15 +95,10 @@ template <typename Function> Function Next(const char* name)
 // The C++ library's name of the nothrow new[]. It takes a std::size_t, whose
 // type is part of the mangled name and differs between machines: unsigned
 // int (j) on 32-bit ones, unsigned long (m) on 64-bit Linux.
-constexpr const char* NothrowNewArrayName()
-{
-    if constexpr (std::is_same_v<std::size_t, unsigned int>) {
-        return "_ZnajRKSt9nothrow_t";
-    } else {
-        static_assert(std::is_same_v<std::size_t, unsigned long>, "std::size_t is unsigned int or unsigned long");
-        return "_ZnamRKSt9nothrow_t";
-    }
-}
+static_assert(std::is_same_v<std::size_t, unsigned int> || std::is_same_v<std::size_t, unsigned long>,
+              "std::size_t is unsigned int or unsigned long");
+constexpr const char* kNothrowNewArray =
+    std::is_same_v<std::size_t, unsigned int> ? "_ZnajRKSt9nothrow_t" : "_ZnamRKSt9nothrow_t";
 
 bool Fails(const char* name)
 {
@@ -395,7 +390,7 @@ void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
 {
     if (Fails("new[]") && size >= (1u << 20)) return nullptr;
     using NothrowNew = void* (*)(std::size_t, const std::nothrow_t&) noexcept;
-    void* block = Next<NothrowNew>(NothrowNewArrayName())(size, tag);
+    void* block = Next<NothrowNew>(kNothrowNewArray)(size, tag);
     if (Tracing() && block != nullptr) {
         RememberBlock(block);
         Trace("new[]", std::to_string(size).c_str());
