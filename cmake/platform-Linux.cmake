@@ -16,7 +16,7 @@ if(CELLGARTH_HARDENING)
   endif()
   target_compile_options(cellgarth2_options INTERFACE
     -D_GLIBCXX_ASSERTIONS -fstack-protector-strong -fstack-clash-protection
-    $<$<BOOL:${CELLGARTH_X86_64}>:-fcf-protection=full>)
+    $<$<BOOL:${CELLGARTH_X86}>:-fcf-protection=full>)
   target_link_options(cellgarth2_options INTERFACE LINKER:-z,relro LINKER:-z,now LINKER:-z,noexecstack)
 endif()
 

@@ -46,12 +46,13 @@ HEADLESS_PACKAGES=(xvfb imagemagick)
 # real X server; valgrind; clang and its tools, cppcheck and shellcheck; and
 # for the package, CPack's dependency scan (dpkg-dev, file), lintian,
 # AppStream's and the desktop entry's validators, man and hardening-check
-# (devscripts); and for native Wayland, sway with its headless backend, grim
-# for captures, Mesa's EGL and Python to read sway's answers.
+# (devscripts); for native Wayland, sway with its headless backend, grim
+# for captures, Mesa's EGL and Python to read sway's answers; and the s390x
+# cross compiler, for the configure's refusal of a big-endian target.
 # shellcheck disable=SC2034 # read by the scripts that source this file
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev "${HEADLESS_PACKAGES[@]}" libx11-dev libxtst-dev
     x11-utils valgrind clang clang-tidy clang-format cppcheck shellcheck desktop-file-utils appstream dpkg-dev file
-    lintian man-db devscripts sway grim libegl1 libegl-mesa0 python3)
+    lintian man-db devscripts sway grim libegl1 libegl-mesa0 python3 g++-s390x-linux-gnu)
 
 # Sets WESTON_PACKAGES to weston and the headers of its libweston
 # (libweston-N-dev, N weston's major version), for the Wayland test's run
@@ -174,13 +175,33 @@ workflow() {
     return "$status"
 }
 
-# Adds arm64 to dpkg's architectures, where it is missing, so that SDL and
-# GoogleTest for arm64 can be installed through multiarch.
-enable_arm64() {
-    dpkg --print-foreign-architectures | grep -x arm64 >/dev/null && return 0
-    echo "Adding arm64 to dpkg's architectures"
-    as_root dpkg --add-architecture arm64 || exit 1
-    as_root apt-get update -q || exit 1
+# Adds each architecture named to dpkg's architectures, where it is missing,
+# so that SDL and GoogleTest for it can be installed through multiarch.
+enable_architectures() {
+    local arch added=0
+    for arch in "$@"; do
+        dpkg --print-foreign-architectures | grep -x "$arch" >/dev/null && continue
+        echo "Adding $arch to dpkg's architectures"
+        as_root dpkg --add-architecture "$arch" || exit 1
+        added=1
+    done
+    ((added == 0)) || as_root apt-get update -q || exit 1
+}
+
+# Succeeds where this Debian release has architecture $1, whose cross
+# toolchain (crossbuild-essential-$1) apt then knows; says otherwise which
+# release first has it. apt's lists are read first where there are none.
+debian_has_architecture() {
+    apt-cache show "crossbuild-essential-$1" >/dev/null 2>&1 && return 0
+    as_root apt-get update -q >/dev/null || exit 1
+    apt-cache show "crossbuild-essential-$1" >/dev/null 2>&1 && return 0
+    local release
+    release=$(. /etc/os-release && echo "${PRETTY_NAME:-this system}")
+    case $1 in
+    riscv64) echo "$release has no riscv64: Debian 13 (trixie) is the first release with it" >&2 ;;
+    *) echo "$release has no cross toolchain for $1 (crossbuild-essential-$1)" >&2 ;;
+    esac
+    return 1
 }
 
 # Unpacks Debian's source package $1, of the version of the installed

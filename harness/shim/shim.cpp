@@ -42,6 +42,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -82,10 +83,22 @@ template <std::size_t N> bool Among(const char* const (&names)[N], const std::st
         Refuse(std::string("SHIM_FAIL names ") + target + ", which the shim cannot make fail");
 }
 
+// The real function of that name further down the search order. One that is
+// not found stops the process with its name, rather than calling address 0.
 template <typename Function> Function Next(const char* name)
 {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+    void* const real = dlsym(RTLD_NEXT, name);
+    if (real == nullptr) Refuse(std::string("the loader finds no ") + name + " after the shim's own");
+    return reinterpret_cast<Function>(real);
 }
+
+// The C++ library's name of the nothrow new[]. It takes a std::size_t, whose
+// type is part of the mangled name and differs between machines: unsigned
+// int (j) on 32-bit ones, unsigned long (m) on 64-bit Linux.
+static_assert(std::is_same_v<std::size_t, unsigned int> || std::is_same_v<std::size_t, unsigned long>,
+              "std::size_t is unsigned int or unsigned long");
+constexpr const char* kNothrowNewArray =
+    std::is_same_v<std::size_t, unsigned int> ? "_ZnajRKSt9nothrow_t" : "_ZnamRKSt9nothrow_t";
 
 bool Fails(const char* name)
 {
@@ -357,7 +370,15 @@ void SDL_Quit()
 time_t time(time_t* out) noexcept
 {
     const char* value = std::getenv("SHIM_SEED_TIME");
-    if (value == nullptr) return Next<time_t (*)(time_t*)>("time")(out);
+    // The clock time() reads, taken here rather than from the C library's
+    // time(), whose symbol is __time64 where a 32-bit machine has a 64-bit
+    // time_t.
+    if (value == nullptr) {
+        timespec clock{};
+        clock_gettime(CLOCK_REALTIME, &clock);
+        if (out != nullptr) *out = clock.tv_sec;
+        return clock.tv_sec;
+    }
     const auto now = static_cast<time_t>(std::strtoll(value, nullptr, 10));
     if (out != nullptr) *out = now;
     return now;
@@ -369,7 +390,7 @@ void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
 {
     if (Fails("new[]") && size >= (1u << 20)) return nullptr;
     using NothrowNew = void* (*)(std::size_t, const std::nothrow_t&) noexcept;
-    void* block = Next<NothrowNew>("_ZnamRKSt9nothrow_t")(size, tag);
+    void* block = Next<NothrowNew>(kNothrowNewArray)(size, tag);
     if (Tracing() && block != nullptr) {
         RememberBlock(block);
         Trace("new[]", std::to_string(size).c_str());

@@ -136,13 +136,14 @@ void FillRowBaseline(const SearchTables& tables, const Key (&rowTerm)[kSeedCount
     FillRowBody(tables, rowTerm, threshold, colors, y);
 }
 
-// On x86-64 the row kernel is built a second time for AVX2, and the first
-// call of DrawField asks the processor once which of the two it can run. This
-// needs nothing of the loader, so it works on every x86-64 system. A
-// baseline-only build lets the tests check the baseline kernel on machines
-// that have AVX2. Elsewhere the compiler's own vector code for the target is
-// the only kernel.
-#if defined(__x86_64__) && !defined(CELLGARTH_BASELINE_ONLY)
+// On x86, 64-bit and 32-bit, the row kernel is built a second time for
+// AVX2, and the first call of DrawField asks the processor once which of the
+// two it can run. This needs nothing of the loader, so it works on every x86
+// system. (The 32-bit baseline, i686, has no vector unit at all, so the
+// second kernel matters most there.) A baseline-only build lets the tests
+// check the baseline kernel on machines that have AVX2. Elsewhere the
+// compiler's own vector code for the target is the only kernel.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(CELLGARTH_BASELINE_ONLY)
 [[gnu::target("avx2")]] void FillRowAvx2(const SearchTables& tables, const Key (&rowTerm)[kSeedCount], Key threshold,
                                          const CColor (&colors)[kSeedCount], int y)
 {

@@ -41,12 +41,15 @@ CSeeds Seeds(std::initializer_list<std::pair<int, int>> placed)
 }
 
 // Every cell different, so that a pixel wrongly left alone or wrongly
-// painted shows.
+// painted shows. The hash is taken in 64 bits, so that the pattern is the
+// same where std::size_t has 32.
 Frame PatternFrame()
 {
     Frame frame(static_cast<std::size_t>(kFieldWidth * kFieldHeight));
-    for (std::size_t i = 0; i < frame.size(); ++i)
-        frame[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u >> 8);
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        const std::uint64_t hashed = i * std::uint64_t{2654435761u};
+        frame[i] = 0xFF000000u | static_cast<std::uint32_t>(hashed >> 8);
+    }
     return frame;
 }
 

@@ -6,6 +6,8 @@
 #   desktop_test.sh package-files BUILD_DIR  the package's files and dependencies
 #   desktop_test.sh package-times BUILD_DIR  every time in the package is SOURCE_DATE_EPOCH or the changelog's
 #   desktop_test.sh lintian BUILD_DIR        lintian finds no error and no warning in it
+#   desktop_test.sh architecture BUILD_DIR   a cross build's package is for the target's architecture,
+#                                            and so is every package it depends on
 #   desktop_test.sh hardening BUILD_DIR      the built and the packaged program are hardened
 #   desktop_test.sh headless PROGRAM         the run command's fallback where there is no display
 set -u -o pipefail
@@ -19,6 +21,7 @@ make-package) needs dpkg-deb dpkg-shlibdeps file ;;
 package-files) needs dpkg-deb desktop-file-validate ;;
 package-times) needs dpkg-deb dpkg-shlibdeps file ar ;;
 lintian) needs lintian ;;
+architecture) needs dpkg-deb dpkg-query ;;
 hardening) needs hardening-check dpkg-deb ;;
 headless) needs Xvfb import identify convert ;;
 esac
@@ -153,6 +156,23 @@ lintian)
     cat "$work/lintian.log"
     ((status == 0)) || die "lintian fails the package (status $status)"
     ! grep -q '^[EW]: ' "$work/lintian.log" || die "lintian reports errors or warnings"
+    ;;
+architecture)
+    deb=$(the_package "$2") || exit 1
+    arch=$(dpkg-deb -f "$deb" Architecture)
+    [ -n "$arch" ] && [ "$arch" != "$(dpkg --print-architecture)" ] ||
+        die "the cross build's package is for '$arch', this machine's own architecture"
+    # Each dependency ("name (>= version)", alternatives after "|") must be a
+    # package installed here for that architecture: the libraries the
+    # program was linked with came from there.
+    depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed 's/^ *//; s/ .*//' | sed '/^$/d')
+    [ -n "$depends" ] || die "the package depends on nothing"
+    while IFS= read -r name; do
+        dpkg-query -W -f='${Status}\n' "$name:$arch" 2>/dev/null | grep -qx 'install ok installed' ||
+            fail "the package depends on $name, which is not installed here for $arch"
+    done <<<"$depends"
+    ((failures == 0)) || exit 1
+    echo "Architecture: $arch; depends on $(tr '\n' ' ' <<<"$depends")"
     ;;
 hardening)
     check_hardened "$2/cellgarth2"

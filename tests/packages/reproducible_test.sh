@@ -21,8 +21,8 @@ shift 3
 source "$(dirname "$0")/../../harness/shell.sh"
 ((${#patterns[@]})) || die "no package named to compare"
 case $workflow in
-package) needs dpkg-deb dpkg-shlibdeps file ar ;;
 windows-package) needs makensis unzip zipinfo ;;
+package | *-package) needs dpkg-deb dpkg-shlibdeps file ar ;;
 esac
 scratch reproducible
 

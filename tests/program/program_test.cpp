@@ -201,7 +201,7 @@ protected:
         }
         for (int y = 0; y < argb->h; ++y) {
             const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
-                                                                     static_cast<std::ptrdiff_t>(y) * argb->pitch);
+                                                                     std::ptrdiff_t{y} * argb->pitch);
             for (int x = 0; x < argb->w; ++x) frame.push_back(row[x] | 0xFF000000u);
         }
         SDL_FreeSurface(argb);

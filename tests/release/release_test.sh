@@ -5,10 +5,10 @@
 # where it does not exist, the test is skipped, saying so (a failure under
 # CELLGARTH_NO_SKIPS=1).
 #   release_test.sh check RELEASE_DIR         the files, their checksums, the
-#       tarballs' times, owners, order and modes, both packages under lintian,
-#       the program from each package run as a user would (arm64 under
-#       qemu-user with Debian's arm64 SDL), and no build path or link time in
-#       what is shipped
+#       tarballs' times, owners, order and modes, every Debian package under
+#       lintian, the program from each package run as a user would (the
+#       other architectures' under qemu-user, i386's natively, with Debian's
+#       SDL for each), and no build path or link time in what is shipped
 #   release_test.sh refuses SOURCE_DIR        scripts/release refuses a
 #       checkout with uncommitted changes, and a tree without git, unless
 #       asked for a snapshot (needs git, and SOURCE_DIR a git checkout)
@@ -114,13 +114,26 @@ open_release() {
         die "$release is not a checkout's build/release, as scripts/release writes it (no $checkout/scripts/release)"
 }
 
+# The Debian packages a release holds: each architecture, what the file tool
+# says of its program (the loader tells armel's from armhf's), and what
+# runs that program here (nothing: this machine itself).
+debian_packages=(
+    "amd64|x86-64|"
+    "arm64|ARM aarch64|qemu-aarch64"
+    "armel|interpreter /lib/ld-linux.so.3|qemu-arm"
+    "armhf|interpreter /lib/ld-linux-armhf.so.3|qemu-arm"
+    "i386|interpreter /lib/ld-linux.so.2|"
+    "ppc64el|64-bit PowerPC|qemu-ppc64le"
+)
+
 case ${1:-} in
 check)
     open_release "$2"
-    needs lintian dpkg-deb ar file qemu-aarch64 unzip zipinfo sha256sum od
+    needs lintian dpkg-deb ar file qemu-aarch64 qemu-arm qemu-ppc64le unzip zipinfo sha256sum od
     echo "Checking the release of Cellgarth 2 $version in $release"
-    expected=("cellgarth2-$version.tar.gz" "cellgarth2_${version}_amd64.deb" "cellgarth2_${version}_arm64.deb"
-        "cellgarth2-$version-win64.zip" "cellgarth2-$version-web.tar.gz" "cellgarth2-$version-notes.txt" SHA256SUMS)
+    expected=("cellgarth2-$version.tar.gz" "cellgarth2-$version-win64.zip" "cellgarth2-$version-web.tar.gz"
+        "cellgarth2-$version-notes.txt" SHA256SUMS)
+    for entry in "${debian_packages[@]}"; do expected+=("cellgarth2_${version}_${entry%%|*}.deb"); done
     # The installer, which the README promises in every release.
     expected+=("cellgarth2-$version-win64-setup.exe")
     for file in "${expected[@]}"; do
@@ -172,15 +185,17 @@ $(diff <(echo "$listed") <(echo "$present"))"
     grep -q "sha256sum --ignore-missing -c SHA256SUMS" "$notes" || fail "the notes do not say how to check a download"
 
     # The packages, and the program from each.
-    check_package "$release/cellgarth2_${version}_amd64.deb" amd64 x86-64 "$version"
-    check_package "$release/cellgarth2_${version}_arm64.deb" arm64 "ARM aarch64" "$version"
-    if [ -x "$work/root-amd64/usr/bin/cellgarth2" ]; then
-        check_program_runs "$work/root-amd64/usr/bin/cellgarth2"
-    fi
-    if [ -x "$work/root-arm64/usr/bin/cellgarth2" ]; then
-        # qemu-user loads Debian's arm64 SDL (libsdl2-2.0-0:arm64) through multiarch.
-        check_program_runs qemu-aarch64 "$work/root-arm64/usr/bin/cellgarth2"
-    fi
+    roots=()
+    for entry in "${debian_packages[@]}"; do
+        IFS='|' read -r arch machine runner <<<"$entry"
+        check_package "$release/cellgarth2_${version}_$arch.deb" "$arch" "$machine" "$version"
+        roots+=("$work/root-$arch")
+        grep -qF "cellgarth2_${version}_$arch.deb" "$release/cellgarth2-$version-notes.txt" ||
+            fail "the notes do not list cellgarth2_${version}_$arch.deb"
+        [ -x "$work/root-$arch/usr/bin/cellgarth2" ] || continue
+        # qemu-user loads Debian's SDL for the architecture (libsdl2-2.0-0:ARCH) through multiarch.
+        check_program_runs ${runner:+"$runner"} "$work/root-$arch/usr/bin/cellgarth2"
+    done
     # The zip holds the program and SDL2.dll in one folder, neither stamped
     # with its link time: both are linked with --no-insert-timestamp, so the
     # COFF header's time stamp is 0 (as tests/windows/pe_test.sh checks too).
@@ -196,7 +211,7 @@ $(diff <(echo "$listed") <(echo "$present"))"
     # looks through every unpacked package (status 1: no path found; 0: a
     # path found; anything else: it could not read them all).
     mkdir -p "$work/web" && tar -C "$work/web" -xzf "$web" || fail "cannot unpack $web"
-    shipped=("$work/zip" "$work/web" "$work/root-amd64" "$work/root-arm64")
+    shipped=("$work/zip" "$work/web" "${roots[@]}")
     for folder in "${shipped[@]}"; do
         [ -n "$(find "$folder" -type f -print -quit 2>/dev/null)" ] ||
             fail "nothing unpacked in $folder to look for the build's path in"
