@@ -22,15 +22,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The probe run with TMPDIR set to tmp, ended.
+// The probe run with TMPDIR set to tmp, ended. In a cross build it runs
+// under the emulator (SCRATCH_PROBE_EMULATOR), as the tests themselves do.
 struct Probe {
-    explicit Probe(const std::string& tmp) : child(SCRATCH_PROBE_PATH, Options(tmp))
+    explicit Probe(const std::string& tmp) : child(Command(), Options(tmp))
     {
         ended = child.Wait(std::chrono::seconds(20));
+    }
+    static std::string Command()
+    {
+        const std::string emulator = SCRATCH_PROBE_EMULATOR;
+        return emulator.empty() ? SCRATCH_PROBE_PATH : emulator;
     }
     static Child::Options Options(const std::string& tmp)
     {
         Child::Options options;
+        if (!std::string(SCRATCH_PROBE_EMULATOR).empty()) options.args.emplace_back(SCRATCH_PROBE_PATH);
         options.environment["TMPDIR"] = tmp;
         return options;
     }
