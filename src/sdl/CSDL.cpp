@@ -3,13 +3,43 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 CSDL sdl;
+
+namespace {
+
+// Whether the user set the environment variable in which SDL reads a
+// choice of driver.
+bool UserSet(const char* variable)
+{
+    const char* value = SDL_getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+// SDL's video drivers that open no window anyone can see.
+bool ShowsNothing(const char* driver)
+{
+    return driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+} // namespace
 
 int CSDL::Init(Uint32 flags)
 {
     const int result = SDL_Init(flags);
     if (result != 0) Error("CSDL::Init");
+    // Where there is no display, some SDL versions (Debian 12's 2.26) fall
+    // back to a driver that draws into memory alone, and the program would
+    // run with no window to close. Such a driver is used only when the user
+    // asked for one, in SDL 2's variable or in SDL 3's.
+    const char* driver = (flags & SDL_INIT_VIDEO) != 0 ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (ShowsNothing(driver) && !UserSet("SDL_VIDEODRIVER") && !UserSet("SDL_VIDEO_DRIVER")) {
+        const std::string text = std::string("No display to show the window on: SDL found only its ") + driver +
+                                 " video driver, which shows nothing";
+        Error("CSDL::Init", text.c_str());
+    }
     return result;
 }
 
@@ -24,6 +54,17 @@ SDL_Renderer* CSDL::CreateRenderer(SDL_Window* window, int index, Uint32 flags)
 {
     SDL_Renderer* renderer = SDL_CreateRenderer(window, index, flags);
     if (renderer == nullptr) Error("CSDL::CreateRenderer");
+    // SDL 2 creates no renderer without acceleration when asked for one,
+    // unless the user named a render driver; SDL 3, which has no such
+    // request, hands back whatever renderer it can make, its software one
+    // included. A renderer asked to be accelerated that is not counts as
+    // the failure, on every SDL.
+    SDL_RendererInfo info;
+    if ((flags & SDL_RENDERER_ACCELERATED) != 0 && !UserSet("SDL_RENDER_DRIVER") &&
+        SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_ACCELERATED) == 0) {
+        const std::string text = std::string("SDL made its ") + info.name + " renderer, which is not accelerated";
+        Error("CSDL::CreateRenderer", text.c_str());
+    }
     return renderer;
 }
 

@@ -11,7 +11,10 @@
 
 class CSDL {
 public:
-    // Checked: a non-zero status or a null handle ends the process.
+    // Checked: a non-zero status or a null handle ends the process. So does
+    // a video driver that shows no window (Init), or a renderer asked to be
+    // accelerated that is not (CreateRenderer), unless the user named that
+    // driver in SDL's environment variable for it.
     int Init(Uint32 flags);
     SDL_Window* CreateWindow(const char* title, int x, int y, int width, int height, Uint32 flags);
     SDL_Renderer* CreateRenderer(SDL_Window* window, int index, Uint32 flags);

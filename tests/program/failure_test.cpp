@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,32 +21,97 @@ namespace {
 
 using Environment = std::map<std::string, std::optional<std::string>>;
 
+// Sets environment variables for the length of a probe, then puts back what
+// was there; a nullopt value removes the variable.
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(const Environment& settings)
+    {
+        for (const auto& [name, value] : settings) {
+            const char* old = std::getenv(name.c_str());
+            saved[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+            Set(name, value);
+        }
+    }
+    ~ScopedEnvironment()
+    {
+        for (const auto& [name, value] : saved) Set(name, value);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    static void Set(const std::string& name, const std::optional<std::string>& value)
+    {
+        if (value) {
+            setenv(name.c_str(), value->c_str(), 1);
+        } else {
+            unsetenv(name.c_str());
+        }
+    }
+
+    Environment saved;
+};
+
 // SDL's own text for an unknown video driver.
 std::string UnknownDriverText()
 {
-    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    const ScopedEnvironment environment(Environment{{"SDL_VIDEODRIVER", "no-such-driver"}});
     SDL_ClearError();
     EXPECT_NE(SDL_Init(SDL_INIT_VIDEO), 0);
     std::string text = SDL_GetError();
     SDL_Quit();
-    unsetenv("SDL_VIDEODRIVER");
     return text;
 }
 
-// SDL's own text when the dummy driver is asked for an accelerated renderer.
+// With no display at all: no X server, no Wayland compositor (a runtime
+// folder that does not exist holds no compositor's socket), no driver named.
+const Environment kNoDisplay = {{"SDL_VIDEODRIVER", std::nullopt},   {"SDL_VIDEO_DRIVER", std::nullopt},
+                                {"SDL_RENDER_DRIVER", std::nullopt}, {"DISPLAY", std::nullopt},
+                                {"WAYLAND_DISPLAY", std::nullopt},   {"WAYLAND_SOCKET", std::nullopt},
+                                {"XDG_RUNTIME_DIR", "/nonexistent"}};
+
+// The report the program gives with no display: SDL's own text where
+// SDL_Init fails (SDL 2.32, SDL 3); where SDL falls back to a driver that
+// shows nothing (SDL 2.26's offscreen one), the program's own words.
+std::string NoDisplayText()
+{
+    const ScopedEnvironment environment(kNoDisplay);
+    SDL_ClearError();
+    std::string text;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        text = SDL_GetError();
+    } else {
+        const std::string driver = SDL_GetCurrentVideoDriver();
+        EXPECT_TRUE(driver == "offscreen" || driver == "dummy")
+            << "SDL found the video driver " << driver << " where there is no display";
+        text = "No display to show the window on: SDL found only its " + driver + " video driver, which shows nothing";
+    }
+    SDL_Quit();
+    return text;
+}
+
+// The report the program gives where no accelerated renderer can be had on
+// the dummy driver: SDL 2 makes none and says why; SDL 3 makes its software
+// renderer instead, which the program refuses in words of its own.
 std::string NoAcceleratedRendererText()
 {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    unsetenv("SDL_RENDER_DRIVER");
+    const ScopedEnvironment environment(Environment{{"SDL_VIDEODRIVER", "dummy"}, {"SDL_RENDER_DRIVER", std::nullopt}});
     EXPECT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     SDL_Window* window = SDL_CreateWindow("probe", 0, 0, 64, 64, SDL_WINDOW_SHOWN);
     EXPECT_NE(window, nullptr) << SDL_GetError();
     SDL_ClearError();
-    EXPECT_EQ(SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED), nullptr);
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     std::string text = SDL_GetError();
+    if (renderer != nullptr) {
+        SDL_RendererInfo info;
+        EXPECT_EQ(SDL_GetRendererInfo(renderer, &info), 0) << SDL_GetError();
+        EXPECT_EQ(info.flags & SDL_RENDERER_ACCELERATED, 0U) << "the dummy driver gave an accelerated renderer";
+        text = std::string("SDL made its ") + info.name + " renderer, which is not accelerated";
+        SDL_DestroyRenderer(renderer);
+    }
     SDL_DestroyWindow(window);
     SDL_Quit();
-    unsetenv("SDL_VIDEODRIVER");
     return text;
 }
 
@@ -90,7 +157,9 @@ TEST_P(FailureReport, PrintsOneLineOnStdoutAndExitsWithStatusOne)
     environment["SHIM_TRACE_FILE"] = trace;
     const std::unique_ptr<Child> program = RunToItsEnd(environment);
     EXPECT_TRUE(program->ExitedWith(1)) << program->Describe() << "\n" << program->Stderr();
-    EXPECT_EQ(program->Stdout(), std::string("Error in ") + c.operation + " : " + c.text() + "\n");
+    const std::string text = c.text();
+    EXPECT_NE(text, "") << "SDL gave no text for the failure";
+    EXPECT_EQ(program->Stdout(), std::string("Error in ") + c.operation + " : " + text + "\n");
     const std::vector<std::string> calls = CallNames(ReadTrace(trace));
     ASSERT_FALSE(calls.empty()) << "the shim traced no call";
     EXPECT_EQ(calls.back().substr(0, calls.back().find(' ')), c.lastCall)
@@ -104,6 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "CSDL::Init",
                                 UnknownDriverText,
                                 "SDL_Init"},
+                    FailureCase{"InitWithNoDisplay", kNoDisplay, "CSDL::Init", NoDisplayText, "SDL_Init"},
                     FailureCase{"InitPositiveStatus", Inject("SDL_Init", "1"), "CSDL::Init",
                                 [] { return Injected("SDL_Init"); }, "SDL_Init"},
                     FailureCase{"CreateWindow", Inject("SDL_CreateWindow"), "CSDL::CreateWindow",
