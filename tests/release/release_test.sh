@@ -74,12 +74,28 @@ check_tarball() {
     done <<<"$listing"
 }
 
-# The program from a package, started with no display: one line and status 1.
+# SDL's own text for SDL_Init on the X11 driver with no display, read from
+# the machine's SDL when the test runs. Every architecture's SDL is the same
+# version as the machine's (multiarch holds them to it), so this is the text
+# of each.
+no_display_text() {
+    env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 python3 -c '
+import ctypes
+sdl = ctypes.CDLL("libSDL2-2.0.so.0")
+sdl.SDL_GetError.restype = ctypes.c_char_p
+if sdl.SDL_Init(0x20) == 0:  # SDL_INIT_VIDEO
+    raise SystemExit("SDL_Init succeeded with no display")
+print(sdl.SDL_GetError().decode())'
+}
+
+# The program from a package, started with no display: one line, with SDL's
+# text, and status 1.
 check_program_runs() {
-    local out status=0
+    local out status=0 text
+    text=$(no_display_text) && [ -n "$text" ] || { fail "cannot read SDL's text for SDL_Init with no display"; return; }
     out=$(env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$@" 2>/dev/null) || status=$?
     [ "$status" -eq 1 ] || fail "$*: ended with status $status, not 1, with no display"
-    [ "$out" = "Error in CSDL::Init : x11 not available" ] || fail "$*: reported '$out' with no display"
+    [ "$out" = "Error in CSDL::Init : $text" ] || fail "$*: reported '$out' with no display, not SDL's '$text'"
 }
 
 # A Debian package of the release, for architecture $2, whose program the
