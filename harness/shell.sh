@@ -28,6 +28,7 @@
 #   serve_directory DIR a static web server on a free port; sets $url, $http_pid
 #   chromium_command PROFILE        headless Chromium's command in ${chromium[@]}
 #   preload_shim SHIM   the variables that preload the test shim, in ${preload[@]}
+#   expect_entry_named NAME ENTRY WHAT  a window's app_id or class names ENTRY
 #   check_package_modes PACKAGE     a .deb's or a zip's folders are 0755, its
 #                       files 0644 and the program alone 0755
 #
@@ -256,6 +257,20 @@ expect_clean_exit() {
     [ "$status" -eq 0 ] && pass "the close request ended it with status 0" ||
         fail "it ended with status $status; it wrote on standard error: $(cat "$work/err" 2>/dev/null)"
     [ ! -s "$work/out" ] && pass "it printed nothing" || fail "it printed: $(cat -A "$work/out")"
+}
+
+# That the name $1 that a window system or desktop gives the window (what
+# $3 says it is: "its app_id", "its class") names the desktop entry $2, by
+# the entry's file name or its StartupWMClass.
+expect_entry_named() {
+    local startup_class entry_id
+    startup_class=$(sed -n 's/^StartupWMClass=//p' "$2")
+    entry_id=$(basename "$2" .desktop)
+    if [ "$1" = "$entry_id" ] || { [ -n "$startup_class" ] && [ "$1" = "$startup_class" ]; }; then
+        pass "$3 \"$1\" names the desktop entry $(basename "$2")"
+    else
+        fail "$3 \"$1\" names neither $entry_id nor the entry's StartupWMClass \"$startup_class\""
+    fi
 }
 
 # The verdict on a capture held against the model's finished pictures:
