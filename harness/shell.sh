@@ -29,6 +29,7 @@
 #   chromium_command PROFILE        headless Chromium's command in ${chromium[@]}
 #   preload_shim SHIM   the variables that preload the test shim, in ${preload[@]}
 #   expect_entry_named NAME ENTRY WHAT  a window's app_id or class names ENTRY
+#   same_pixels A B     the two pictures are equal, pixel for pixel
 #   check_package_modes PACKAGE     a .deb's or a zip's folders are 0755, its
 #                       files 0644 and the program alone 0755
 #
@@ -284,6 +285,15 @@ expect_model_matched() {
     local dump=${CELLGARTH_DUMP_DIR:-$harness_tmp}/$3
     mkdir -p "$(dirname "$dump")" && cp "$2" "$dump"
     fail "no capture equalled the model's finished picture for seed times $4; see $dump"
+}
+
+# Whether the pictures $1 and $2 are the same pixel for pixel. ImageMagick
+# prints the count of differing pixels: "N" (6) or "N (N)" (7); where it
+# cannot compare them it prints an error, which is no count.
+same_pixels() {
+    local count
+    count=$(compare -metric AE "$1" "$2" null: 2>&1)
+    [[ ${count%% *} =~ ^[0-9]+$ ]] && ((${count%% *} == 0))
 }
 
 # The model's finished picture in $2/finished-*.ppm that $1 equals, printed;

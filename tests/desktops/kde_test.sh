@@ -160,7 +160,7 @@ picture)
             { cat "$work/import.log" >&2; break; }
         convert "$work/screen.png" -crop "${client_width}x$client_height+$client_x+$client_y" +repage \
             "$work/capture.ppm" || break
-        [ "$(compare -metric AE "$model" "$work/capture.ppm" null: 2>&1)" = 0 ] && { matched=$model; break; }
+        same_pixels "$model" "$work/capture.ppm" && { matched=$model; break; }
         sleep 0.25
     done
     expect_model_matched "$matched" "$work/capture.ppm" kde-capture.ppm "$seed_time" ;;
