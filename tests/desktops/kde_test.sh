@@ -61,8 +61,13 @@ wait_until 10 test -S "$work/bus" || { cat "$work/dbus.log" >&2; die "the sessio
     printf 'session=%q\n' "$work/session"
     echo 'printf "DISPLAY=%s\nWAYLAND_DISPLAY=%s\n" "$DISPLAY" "$WAYLAND_DISPLAY" >"$session.part" && mv "$session.part" "$session"'
 } >"$work/session.sh" && chmod 755 "$work/session.sh" || die "cannot write $work/session.sh"
-# KWin prints what its scripts print ("js: ...") with the scripting category on.
-QT_LOGGING_RULES='kwin_scripting=true' kwin_wayland --x11-display "$xvfb_display" --xwayland --width 800 --height 600 \
+# Debian 12's kwin_wayland carries a file capability (CAP_SYS_NICE, for
+# its real-time scheduling) that a container's bounding set may withhold,
+# and then it cannot be started at all: a copy, which carries none, runs
+# the same code. KWin prints what its scripts print ("js: ...") with the
+# scripting category on.
+cp "$(command -v kwin_wayland)" "$work/kwin_wayland" || die "cannot copy kwin_wayland"
+QT_LOGGING_RULES='kwin_scripting=true' "$work/kwin_wayland" --x11-display "$xvfb_display" --xwayland --width 800 --height 600 \
     --socket cellgarth2-kde --no-lockscreen --no-global-shortcuts --no-kactivities "$work/session.sh" \
     >"$work/kwin.log" 2>&1 &
 kwin=$!
@@ -72,7 +77,7 @@ session_display=$(sed -n 's/^DISPLAY=//p' "$work/session")
 session_wayland=$(sed -n 's/^WAYLAND_DISPLAY=//p' "$work/session")
 [ -n "$session_display" ] && [ -n "$session_wayland" ] ||
     die "KWin's session has no XWayland or Wayland display: $(tr '\n' ' ' <"$work/session")"
-echo "KWin $(kwin_wayland --version 2>/dev/null | cut -d' ' -f2), XWayland on $session_display, Wayland on $session_wayland"
+echo "KWin $("$work/kwin_wayland" --version 2>&1 | cut -d' ' -f2), XWayland on $session_display, Wayland on $session_wayland"
 
 # Runs the KWin script $1 (JavaScript) and prints what it printed. Each
 # script is loaded under a name of its own (a file name that mktemp makes
@@ -97,10 +102,11 @@ kwin_script() {
 # The windows of the process $program, a line each, its fields separated
 # by the unit separator (0x1f), which no title holds and which read, unlike a
 # tab, does not merge when a field is empty: caption, resourceClass, desktopFileName, then the frame's and the
-# client area's x, y, width and height. Plasma 5 lists them as clientList.
+# client area's x, y, width and height. Plasma 5 lists them as clientList
+# and gives no client geometry (it is left empty).
 window_script='
 const windows = workspace.windowList ? workspace.windowList() : workspace.clientList();
-const box = (r) => [r.x, r.y, r.width, r.height].map(Math.round).join(" ");
+const box = (r) => r ? [r.x, r.y, r.width, r.height].map(Math.round).join(" ") : "";
 for (const w of windows) {
     if (w.pid === PID)
         print(tag + " window " + [w.caption, w.resourceClass, w.desktopFileName, box(w.frameGeometry), box(w.clientGeometry)].join("\x1f"));
@@ -117,6 +123,19 @@ wait_until 20 window_or_end
 [ -n "$found" ] || { cat "$work/err" "$work/kwin.log" >&2; die "KWin shows no window of the program"; }
 [ "$(wc -l <<<"$found")" -eq 1 ] || die "the program has more than one window under KWin: $found"
 IFS=$'\x1f' read -r caption class desktop_file frame client <<<"$found"
+if [ -z "$client" ]; then
+    # Plasma 5's scripts give no client area. Its windows from SDL 2 are X11
+    # ones, and XWayland's root covers KWin's output from its corner, so the
+    # X11 window's own place and size are the client area's.
+    x11_client_area() {
+        client=$(xwininfo -display "$session_display" -name "$caption" 2>/dev/null | awk -F: '
+            /Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
+            /^ *Width/ { w = $2 } /^ *Height/ { h = $2 }
+            END { if (w != "") print x + 0, y + 0, w + 0, h + 0 }') && [ -n "$client" ]
+    }
+    wait_until 10 x11_client_area || die "KWin gives no client area, and XWayland has no window \"$caption\" to read it from"
+    echo "KWin gives its scripts no client area; XWayland's window gives $client"
+fi
 read -r frame_x frame_y frame_width frame_height <<<"$frame"
 read -r client_x client_y client_width client_height <<<"$client"
 echo "KWin's window: \"$caption\", class $class, desktopFileName \"$desktop_file\", frame $frame, client area $client"
