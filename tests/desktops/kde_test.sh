@@ -136,7 +136,7 @@ if [ -z "$client" ]; then
     wait_until 10 x11_client_area || die "KWin gives no client area, and XWayland has no window \"$caption\" to read it from"
     echo "KWin gives its scripts no client area; XWayland's window gives $client"
 fi
-read -r frame_x frame_y frame_width frame_height <<<"$frame"
+read -r _ frame_y frame_width frame_height <<<"$frame"
 read -r client_x client_y client_width client_height <<<"$client"
 echo "KWin's window: \"$caption\", class $class, desktopFileName \"$desktop_file\", frame $frame, client area $client"
 
