@@ -28,6 +28,8 @@
 #   serve_directory DIR a static web server on a free port; sets $url, $http_pid
 #   chromium_command PROFILE        headless Chromium's command in ${chromium[@]}
 #   preload_shim SHIM   the variables that preload the test shim, in ${preload[@]}
+#   expect_entry_named NAME ENTRY WHAT  a window's app_id or class names ENTRY
+#   same_pixels A B     the two pictures are equal, pixel for pixel
 #   check_package_modes PACKAGE     a .deb's or a zip's folders are 0755, its
 #                       files 0644 and the program alone 0755
 #
@@ -258,6 +260,20 @@ expect_clean_exit() {
     [ ! -s "$work/out" ] && pass "it printed nothing" || fail "it printed: $(cat -A "$work/out")"
 }
 
+# That the name $1 that a window system or desktop gives the window (what
+# $3 says it is: "its app_id", "its class") names the desktop entry $2, by
+# the entry's file name or its StartupWMClass.
+expect_entry_named() {
+    local startup_class entry_id
+    startup_class=$(sed -n 's/^StartupWMClass=//p' "$2")
+    entry_id=$(basename "$2" .desktop)
+    if [ "$1" = "$entry_id" ] || { [ -n "$startup_class" ] && [ "$1" = "$startup_class" ]; }; then
+        pass "$3 \"$1\" names the desktop entry $(basename "$2")"
+    else
+        fail "$3 \"$1\" names neither $entry_id nor the entry's StartupWMClass \"$startup_class\""
+    fi
+}
+
 # The verdict on a capture held against the model's finished pictures:
 # $1 the model it equalled (empty for none), $2 the capture, kept as
 # $CELLGARTH_DUMP_DIR/$3 when it equalled none, $4 the seed times tried.
@@ -269,6 +285,15 @@ expect_model_matched() {
     local dump=${CELLGARTH_DUMP_DIR:-$harness_tmp}/$3
     mkdir -p "$(dirname "$dump")" && cp "$2" "$dump"
     fail "no capture equalled the model's finished picture for seed times $4; see $dump"
+}
+
+# Whether the pictures $1 and $2 are the same pixel for pixel. ImageMagick
+# prints the count of differing pixels: "N" (6) or "N (N)" (7); where it
+# cannot compare them it prints an error, which is no count.
+same_pixels() {
+    local count
+    count=$(compare -metric AE "$1" "$2" null: 2>&1)
+    [[ ${count%% *} =~ ^[0-9]+$ ]] && ((${count%% *} == 0))
 }
 
 # The model's finished picture in $2/finished-*.ppm that $1 equals, printed;

@@ -71,6 +71,13 @@ weston_packages() {
     WESTON_PACKAGES=(weston "libweston-$weston-dev" pkgconf)
 }
 
+# KDE Plasma's compositor for the desktop tests: KWin on Wayland, which
+# brings XWayland, with Breeze's window decoration (without one KWin draws
+# no title bar) and a session bus for its scripting interface. Debian 12's
+# Plasma 5 and Debian 13's and 14's Plasma 6 name them alike.
+# shellcheck disable=SC2034 # read by the scripts that source this file
+KDE_PACKAGES=(kwin-wayland kwin-style-breeze dbus-daemon dbus-bin)
+
 # What building for the web needs: Debian's Emscripten, and CMake to drive it;
 # ImageMagick scales the web app's icons; GoogleTest's source for the tests
 # that run under Node.js.

@@ -85,19 +85,6 @@ start_program() {
     program=$!
 }
 
-# The view's app_id ($1) names the desktop entry, by its file's name or its
-# StartupWMClass.
-expect_entry_named() {
-    local startup_class entry_id
-    startup_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
-    entry_id=$(basename "$entry" .desktop)
-    if [ "$1" = "$entry_id" ] || { [ -n "$startup_class" ] && [ "$1" = "$startup_class" ]; }; then
-        pass "its app_id \"$1\" names the desktop entry $(basename "$entry")"
-    else
-        fail "its app_id \"$1\" names neither $entry_id nor the entry's StartupWMClass \"$startup_class\""
-    fi
-}
-
 # Starts the program and waits for its window, which the function $1 finds
 # as "APP_ID WIDTH HEIGHT X Y", under the compositor $2 whose log is $3;
 # checks its size and its app_id, and leaves $app_id, $width, $height, $x and
@@ -114,7 +101,7 @@ expect_window() {
     read -r app_id width height x y <<<"$found"
     pass "a native Wayland window titled \"Cellgarth 2\" appeared under $compositor"
     [ "${width}x$height" = 640x480 ] && pass "its content is 640 x 480" || fail "the window is ${width}x$height"
-    expect_entry_named "$app_id"
+    expect_entry_named "$app_id" "$entry" "its app_id"
 }
 
 echo "== under sway $(sway --version | cut -d' ' -f3)"
