@@ -202,12 +202,15 @@ debian_has_architecture() {
     apt-cache show "crossbuild-essential-$1" >/dev/null 2>&1 && return 0
     as_root apt-get update -q >/dev/null || exit 1
     apt-cache show "crossbuild-essential-$1" >/dev/null 2>&1 && return 0
-    local release
+    local release number since
     release=$(. /etc/os-release && echo "${PRETTY_NAME:-this system}")
-    case $1 in
-    riscv64) echo "$release has no riscv64: Debian 13 (trixie) is the first release with it" >&2 ;;
-    *) echo "$release has no cross toolchain for $1 (crossbuild-essential-$1)" >&2 ;;
-    esac
+    number=$(. /etc/os-release && echo "${VERSION_ID:-}")
+    since=$(debian_architectures -f since "name=$1")
+    if [[ $number =~ ^[0-9]+$ && $since =~ ^[0-9]+$ ]] && ((number < since)); then
+        echo "$release has no $1: Debian $since is the first release with it" >&2
+    else
+        echo "$release has no cross toolchain for $1 (crossbuild-essential-$1)" >&2
+    fi
     return 1
 }
 
