@@ -57,7 +57,7 @@ while IFS='|' read -r _ arch _ released ci _; do
     package=$(bash "$source_dir/cmake/debian-architectures.sh" -f package "name=$arch")
     want=yes
     [ "$package" = none ] && want=no
-    [[ $released =~ ^\ $want[\ :] ]] || fail "$docs says $arch's package is released '$released'; the table says $package"
+    [[ $released =~ ^\ ${want}[\ :] ]] || fail "$docs says $arch's package is released '$released'; the table says $package"
     # The Debian releases named in the CI column, as the table writes them.
     named=$(grep -oE 'Debian [0-9]+' <<<"$ci" | sed 's/Debian //' | paste -sd,)
     [ "${named:--}" = "$(bash "$source_dir/cmake/debian-architectures.sh" -f ci "name=$arch")" ] ||
