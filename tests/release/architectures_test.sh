@@ -43,7 +43,7 @@ while IFS= read -r arch; do
         fail "the presets $arch and $arch-package do not both build with $toolchain"
 done <<<"$table"
 
-# docs/linux.md's table: "| NAME | toolchain | released | CI |", one row
+# docs/linux.md's table: "| NAME | for | toolchain | released | CI |", one row
 # each, between its heading and the next.
 docs=$source_dir/docs/linux.md
 rows=$(sed -n '/^## Architectures$/,/^## /p' "$docs" | grep -E '^\| [a-z0-9]+ \|')
@@ -51,7 +51,7 @@ rows=$(sed -n '/^## Architectures$/,/^## /p' "$docs" | grep -E '^\| [a-z0-9]+ \|
 documented=$(cut -d'|' -f2 <<<"$rows" | tr -d ' ')
 [ "$documented" = "$table" ] || fail "$docs lists other architectures than cmake/debian-architectures:
 $(diff <(echo "$table") <(echo "$documented"))"
-while IFS='|' read -r _ arch _ released ci _; do
+while IFS='|' read -r _ arch _ _ released ci _; do
     arch=${arch// /}
     grep -qxF -- "$arch" <<<"$table" || continue
     package=$(bash "$source_dir/cmake/debian-architectures.sh" -f package "name=$arch")
