@@ -336,7 +336,10 @@ architecture_runner() {
 expect_time64() {
     local class symbols want=time unwanted=__time64
     class=$(LC_ALL=C readelf -h "$1" | sed -n 's/^ *Class: *//p')
-    symbols=$(LC_ALL=C readelf --dyn-syms -W "$1" | awk '$7 == "UND" { sub(/@.*/, "", $8); print $8 }') ||
+    # The undefined symbols, named after "UND": ppc64el's lines hold a
+    # column more ("[<localentry>: 8]") before it.
+    symbols=$(LC_ALL=C readelf --dyn-syms -W "$1" |
+        awk '{ for (i = 1; i < NF; i++) if ($i == "UND") { name = $(i + 1); sub(/@.*/, "", name); print name } }') ||
         { fail "readelf cannot read the dynamic symbols of $2"; return; }
     case $class in
     ELF32) want=__time64 unwanted=time ;;
