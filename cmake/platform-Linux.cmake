@@ -2,6 +2,15 @@
 # desktop program. Included by the top-level CMakeLists.txt before the
 # targets are made; cellgarth_install() is called after them.
 
+# A 32-bit target (i386, armhf, armel) has glibc's 64-bit time_t only when
+# asked for, and glibc grants it only with 64-bit file offsets: with 32 bits,
+# time() fails from 2038-01-19 on (src/app/SeedField.cpp stops a build
+# without it). It changes the size of types that the program, its tests and
+# the test shim pass to one another, so it is set for every target here.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  add_compile_definitions(_TIME_BITS=64 _FILE_OFFSET_BITS=64)
+endif()
+
 if(CELLGARTH_HARDENING)
   # The OpenSSF compiler-hardening options that GCC 12 and clang 14 have.
   # Fortification needs optimisation, so a Debug build goes without it.

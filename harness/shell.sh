@@ -21,6 +21,9 @@
 #                       under CELLGARTH_NO_SKIPS=1 the test fails instead
 #   skip_for_want_of TEXT  the same, for what TEXT names
 #   changelog_date FILE the latest entry's date: "EPOCH YYYY-MM-DD"
+#   debian_architectures [-f FIELD] [CONDITION...]  the architectures of the
+#                       table cmake/debian-architectures, one a line
+#   architecture_runner ARCH   what runs ARCH's programs here, or nothing
 #   pe_time_stamp FILE  the time stamp in a Windows program's COFF header
 #   expect_no_link_time FILE NAME EPOCH   that stamp is 0 or EPOCH
 #   wait_until SECONDS COMMAND...   polls COMMAND every 0.1 s until it succeeds
@@ -30,6 +33,8 @@
 #   preload_shim SHIM   the variables that preload the test shim, in ${preload[@]}
 #   expect_entry_named NAME ENTRY WHAT  a window's app_id or class names ENTRY
 #   same_pixels A B     the two pictures are equal, pixel for pixel
+#   expect_time64 PROGRAM NAME      a Linux program reads the time through a
+#                       64-bit time_t (a 32-bit one calls __time64, not time)
 #   check_package_modes PACKAGE     a .deb's or a zip's folders are 0755, its
 #                       files 0644 and the program alone 0755
 #
@@ -309,6 +314,43 @@ matching_model() {
 # build's own reader (cmake/changelog-date.sh, which says what it takes),
 # so that the tests, the scripts and the build read it alike.
 changelog_date() { bash "$harness_root/cmake/changelog-date.sh" "$@"; }
+
+# The Debian architectures that the project builds for, read from its one
+# table by cmake/debian-architectures.sh, which says how to ask.
+debian_architectures() { bash "$harness_root/cmake/debian-architectures.sh" "$@"; }
+
+# The qemu-user program that runs architecture $1's programs on this
+# machine, or nothing where the machine runs them itself: those of its own
+# architecture, and an x86-64 kernel those of 32-bit x86 too.
+architecture_runner() {
+    local machine
+    machine=$(dpkg --print-architecture) || return 1
+    if [ "$1" = "$machine" ] || { [ "$1" = i386 ] && [ "$machine" = amd64 ]; }; then return 0; fi
+    debian_architectures -f qemu "name=$1"
+}
+
+# Fails, naming the program $1 as $2, where it reads the time through a
+# 32-bit time_t, whose glibc time() fails from 2038-01-19 on: a 32-bit
+# program (ELF32) must call glibc's __time64 and not time, a 64-bit one time,
+# whose time_t is 64 bits there. One of the two it must call.
+expect_time64() {
+    local class symbols want=time unwanted=__time64
+    class=$(LC_ALL=C readelf -h "$1" | sed -n 's/^ *Class: *//p')
+    # The undefined symbols, named after "UND": ppc64el's lines hold a
+    # column more ("[<localentry>: 8]") before it.
+    symbols=$(LC_ALL=C readelf --dyn-syms -W "$1" |
+        awk '{ for (i = 1; i < NF; i++) if ($i == "UND") { name = $(i + 1); sub(/@.*/, "", name); print name } }') ||
+        { fail "readelf cannot read the dynamic symbols of $2"; return; }
+    case $class in
+    ELF32) want=__time64 unwanted=time ;;
+    ELF64) ;;
+    *) fail "readelf cannot tell whether $2 is a 32-bit or a 64-bit program (class '$class')"; return ;;
+    esac
+    grep -qxF "$want" <<<"$symbols" || fail "$2, a ${class#ELF}-bit program, does not call $want"
+    if grep -qxF "$unwanted" <<<"$symbols"; then
+        fail "$2 calls $unwanted: its time_t is $([ "$class" = ELF32 ] && echo 32 || echo 64) bits"
+    fi
+}
 
 # The TimeDateStamp of a Windows program or DLL, as the number it is: the
 # COFF header follows the "PE\0\0" signature at the offset held at 0x3c, and

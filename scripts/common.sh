@@ -195,6 +195,36 @@ enable_architectures() {
     ((added == 0)) || as_root apt-get update -q || exit 1
 }
 
+# Fails, saying so in one line for each, where a library that every
+# architecture must have at one version (Multi-Arch: same: the C library and
+# GCC's runtime) is installed here at a version that the registry has not
+# yet built for one of the architectures named, and at no later one: apt
+# could then install none of that architecture's libraries beside this
+# machine's, and would say so in a hundred lines of "not installable". A
+# security update reaches some architectures hours or days after others.
+# Asked once the machine's own packages are installed, which may have
+# updated its C library; docs/release.md ("When the architectures'
+# versions disagree") says what to do.
+multiarch_versions_agree() {
+    local arch package native version newest status=0
+    for package in libc6 libgcc-s1 libstdc++6; do
+        native=$(dpkg-query -W -f='${Version}' "$package:$(dpkg --print-architecture)" 2>/dev/null) && [ -n "$native" ] ||
+            continue
+        for arch in "$@"; do
+            newest=
+            # Debian's versions hold no spaces.
+            for version in $(LC_ALL=C apt-cache show "$package:$arch" 2>/dev/null | sed -n 's/^Version: //p'); do
+                if [ -z "$newest" ] || dpkg --compare-versions "$version" gt "$newest"; then newest=$version; fi
+            done
+            [ -z "$newest" ] || dpkg --compare-versions "$newest" ge "$native" && continue
+            echo "$package is $native here ($(dpkg --print-architecture)), but the registry has no $arch build of it yet" \
+                "(at most $newest), so $arch's libraries cannot be installed beside this machine's: see docs/release.md" >&2
+            status=1
+        done
+    done
+    return "$status"
+}
+
 # Succeeds where this Debian release has architecture $1, whose cross
 # toolchain (crossbuild-essential-$1) apt then knows; says otherwise which
 # release first has it. apt's lists are read first where there are none.
@@ -202,12 +232,15 @@ debian_has_architecture() {
     apt-cache show "crossbuild-essential-$1" >/dev/null 2>&1 && return 0
     as_root apt-get update -q >/dev/null || exit 1
     apt-cache show "crossbuild-essential-$1" >/dev/null 2>&1 && return 0
-    local release
+    local release number since
     release=$(. /etc/os-release && echo "${PRETTY_NAME:-this system}")
-    case $1 in
-    riscv64) echo "$release has no riscv64: Debian 13 (trixie) is the first release with it" >&2 ;;
-    *) echo "$release has no cross toolchain for $1 (crossbuild-essential-$1)" >&2 ;;
-    esac
+    number=$(. /etc/os-release && echo "${VERSION_ID:-}")
+    since=$(debian_architectures -f since "name=$1")
+    if [[ $number =~ ^[0-9]+$ && $since =~ ^[0-9]+$ ]] && ((number < since)); then
+        echo "$release has no $1: Debian $since is the first release with it" >&2
+    else
+        echo "$release has no cross toolchain for $1 (crossbuild-essential-$1)" >&2
+    fi
     return 1
 }
 

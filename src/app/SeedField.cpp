@@ -172,6 +172,14 @@ Key PaintThreshold(float radius)
 
 } // namespace
 
+// glibc's time() fails and answers -1 once the time no longer fits a 32-bit
+// time_t, from 2038-01-19 on, and every run would then place the same
+// seeds: the build asks 32-bit targets for a 64-bit one
+// (cmake/platform-Linux.cmake), and a build without it stops here.
+#ifdef __GLIBC__
+static_assert(sizeof(std::time_t) >= 8, "a 32-bit time_t: build with -D_TIME_BITS=64 -D_FILE_OFFSET_BITS=64");
+#endif
+
 void PlaceSeeds(CSeeds& seeds)
 {
     std::srand(static_cast<unsigned>(std::time(nullptr)));

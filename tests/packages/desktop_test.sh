@@ -7,7 +7,8 @@
 #   desktop_test.sh package-times BUILD_DIR  every time in the package is SOURCE_DATE_EPOCH or the changelog's
 #   desktop_test.sh lintian BUILD_DIR        lintian finds no error and no warning in it
 #   desktop_test.sh architecture BUILD_DIR   a cross build's package is for the target's architecture,
-#                                            and so is every package it depends on
+#                                            and so is every package it depends on; its
+#                                            program's time_t is 64 bits
 #   desktop_test.sh hardening BUILD_DIR      the built and the packaged program are hardened
 #   desktop_test.sh headless PROGRAM         the run command's fallback where there is no display
 set -u -o pipefail
@@ -21,7 +22,7 @@ make-package) needs dpkg-deb dpkg-shlibdeps file ;;
 package-files) needs dpkg-deb desktop-file-validate ;;
 package-times) needs dpkg-deb dpkg-shlibdeps file ar ;;
 lintian) needs lintian ;;
-architecture) needs dpkg-deb dpkg-query ;;
+architecture) needs dpkg-deb dpkg-query readelf ;;
 hardening) needs hardening-check dpkg-deb ;;
 headless) needs Xvfb import identify convert ;;
 esac
@@ -171,8 +172,11 @@ architecture)
         dpkg-query -W -f='${Status}\n' "$name:$arch" 2>/dev/null | grep -qx 'install ok installed' ||
             fail "the package depends on $name, which is not installed here for $arch"
     done <<<"$depends"
+    # A 32-bit target's too (i386, armhf, armel): the program seeds from the time.
+    dpkg-deb -x "$deb" "$work/root" || die "cannot unpack $deb"
+    expect_time64 "$work/root/usr/bin/cellgarth2" "the $arch package's program"
     ((failures == 0)) || exit 1
-    echo "Architecture: $arch; depends on $(tr '\n' ' ' <<<"$depends")"
+    echo "Architecture: $arch; depends on $(tr '\n' ' ' <<<"$depends"); calls time through a 64-bit time_t"
     ;;
 hardening)
     check_hardened "$2/cellgarth2"

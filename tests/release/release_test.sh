@@ -8,7 +8,8 @@
 #       tarballs' times, owners, order and modes, every Debian package under
 #       lintian, the program from each package run as a user would (the
 #       other architectures' under qemu-user, i386's natively, with Debian's
-#       SDL for each), and no build path or link time in what is shipped
+#       SDL for each) and reading the time through a 64-bit time_t, and no
+#       build path or link time in what is shipped
 #   release_test.sh refuses SOURCE_DIR        scripts/release refuses a
 #       checkout with uncommitted changes, and a tree without git, unless
 #       asked for a snapshot (needs git, and SOURCE_DIR a git checkout)
@@ -117,6 +118,7 @@ check_package() {
     dpkg-deb -x "$deb" "$root" || { fail "cannot unpack $deb"; return; }
     [[ $(file -b "$root/usr/bin/cellgarth2") == *"$machine"* ]] ||
         fail "$deb: the program is not for $machine: $(file -b "$root/usr/bin/cellgarth2")"
+    expect_time64 "$root/usr/bin/cellgarth2" "$deb's program"
 }
 
 # The release folder $1: skipped where there is none; its version in
@@ -130,26 +132,24 @@ open_release() {
         die "$release is not a checkout's build/release, as scripts/release writes it (no $checkout/scripts/release)"
 }
 
-# The Debian packages a release holds: each architecture, what the file tool
-# says of its program (the loader tells armel's from armhf's), and what
-# runs that program here (nothing: this machine itself).
-debian_packages=(
-    "amd64|x86-64|"
-    "arm64|ARM aarch64|qemu-aarch64"
-    "armel|interpreter /lib/ld-linux.so.3|qemu-arm"
-    "armhf|interpreter /lib/ld-linux-armhf.so.3|qemu-arm"
-    "i386|interpreter /lib/ld-linux.so.2|"
-    "ppc64el|64-bit PowerPC|qemu-ppc64le"
-)
-
 case ${1:-} in
 check)
     open_release "$2"
-    needs lintian dpkg-deb ar file qemu-aarch64 qemu-arm qemu-ppc64le unzip zipinfo sha256sum od
+    # The Debian packages a release holds: one for each architecture that
+    # cmake/debian-architectures gives a package, whose program runs here
+    # natively or under qemu-user.
+    mapfile -t debian_packages < <(debian_architectures package!=none) && ((${#debian_packages[@]})) ||
+        die "cmake/debian-architectures names no architecture with a package"
+    runners=()
+    for arch in "${debian_packages[@]}"; do
+        runner=$(architecture_runner "$arch") || die "no runner for $arch's programs"
+        runners+=(${runner:+"$runner"})
+    done
+    needs lintian dpkg-deb ar file readelf "${runners[@]}" unzip zipinfo sha256sum od
     echo "Checking the release of Cellgarth 2 $version in $release"
     expected=("cellgarth2-$version.tar.gz" "cellgarth2-$version-win64.zip" "cellgarth2-$version-web.tar.gz"
         "cellgarth2-$version-notes.txt" SHA256SUMS)
-    for entry in "${debian_packages[@]}"; do expected+=("cellgarth2_${version}_${entry%%|*}.deb"); done
+    for arch in "${debian_packages[@]}"; do expected+=("cellgarth2_${version}_$arch.deb"); done
     # The installer, which the README promises in every release.
     expected+=("cellgarth2-$version-win64-setup.exe")
     for file in "${expected[@]}"; do
@@ -202,8 +202,9 @@ $(diff <(echo "$listed") <(echo "$present"))"
 
     # The packages, and the program from each.
     roots=()
-    for entry in "${debian_packages[@]}"; do
-        IFS='|' read -r arch machine runner <<<"$entry"
+    for arch in "${debian_packages[@]}"; do
+        machine=$(debian_architectures -f file "name=$arch") && runner=$(architecture_runner "$arch") ||
+            die "cmake/debian-architectures cannot say what $arch's program is"
         check_package "$release/cellgarth2_${version}_$arch.deb" "$arch" "$machine" "$version"
         roots+=("$work/root-$arch")
         grep -qF "cellgarth2_${version}_$arch.deb" "$release/cellgarth2-$version-notes.txt" ||
