@@ -7,18 +7,18 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
 # shellcheck source=../harness/shell.sh
 source harness/shell.sh
 
-# CMake cannot build in a folder whose path holds a double quote, a
-# semicolon (it separates CMake's lists), a backslash, or, for the files it
-# makes in the build tree, a number sign, < or >; it says so only in errors
-# about its own files. The scripts say it first, before anything is
-# installed. Every other character a folder name may hold works.
+# The characters that CMakeLists.txt refuses in the checkout's path, and
+# why, where the build only says so in errors about its own files (a
+# double quote, a semicolon, a backslash, # < >, [ ], a colon, a bar, a
+# question mark, a comma): the scripts say it first, before anything is
+# installed. Every other printable character works (Configure.FolderNames).
 refused=
-for character in '"' ';' '\' '#' '<' '>'; do
+for character in '"' ';' '\' '#' '<' '>' '[' ']' ':' '|' '?' ','; do
     [[ $PWD == *"$character"* ]] && refused+=" $character"
 done
 if [ -n "$refused" ]; then
     echo "The checkout's path holds${refused}, which CMake cannot build in: $PWD" >&2
-    echo "Move the checkout, or rename the folder, to a path without any of: \" ; \\ # < >" >&2
+    echo "Move the checkout, or rename the folder, to a path without any of: \" ; \\ # < > [ ] : | ? ," >&2
     exit 1
 fi
 unset character refused
