@@ -14,9 +14,10 @@
 #       checkout with uncommitted changes, and a tree without git, unless
 #       asked for a snapshot (needs git, and SOURCE_DIR a git checkout)
 #   release_test.sh reproducible RELEASE_DIR  the release made once more, from
-#       its own source tarball unpacked elsewhere, with no git, by another
-#       user (nobody, where the first was root's), at a later
-#       time, with a restrictive umask (077), another time zone and locale and another
+#       its own source tarball unpacked elsewhere, with no git, by nobody
+#       where the first was root's and by the same user otherwise (as in
+#       CI, where a newcomer makes both), at a later time, with a
+#       restrictive umask (077), another time zone and locale and another
 #       SOURCE_DATE_EPOCH in the environment, has the same SHA256SUMS; SDL for
 #       Windows and the web, built before, is taken from RELEASE_DIR's checkout
 set -u -o pipefail
@@ -277,7 +278,8 @@ reproducible)
     for platform in windows web; do
         [ -e "$checkout/build/sdl-$platform/install/.built" ] && ln -s "$checkout/build/sdl-$platform" "$tree/build/"
     done
-    # Someone else builds it: where the first build was root's, nobody's.
+    # Where the first build was root's, nobody builds the second; an
+    # ordinary user, who cannot become another, builds both.
     home="$(dirname "$tree")/home"
     mkdir -p "$home"
     builder=() who=$(id -un)
