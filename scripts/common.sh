@@ -48,11 +48,12 @@ HEADLESS_PACKAGES=(xvfb imagemagick)
 # AppStream's and the desktop entry's validators, man and hardening-check
 # (devscripts); for native Wayland, sway with its headless backend, grim
 # for captures, Mesa's EGL and Python to read sway's answers; and the s390x
-# cross compiler, for the configure's refusal of a big-endian target.
+# cross compiler, for the configure's refusal of a big-endian target; git,
+# for the release's refusal of uncommitted changes.
 # shellcheck disable=SC2034 # read by the scripts that source this file
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev "${HEADLESS_PACKAGES[@]}" libx11-dev libxtst-dev
     x11-utils valgrind clang clang-tidy clang-format cppcheck shellcheck desktop-file-utils appstream dpkg-dev file
-    lintian man-db devscripts sway grim libegl1 libegl-mesa0 python3 g++-s390x-linux-gnu)
+    lintian man-db devscripts sway grim libegl1 libegl-mesa0 python3 g++-s390x-linux-gnu git)
 
 # Sets WESTON_PACKAGES to weston and the headers of its libweston
 # (libweston-N-dev, N weston's major version), for the Wayland test's run
@@ -173,12 +174,23 @@ workflow() {
     fi
     CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) CTEST_PARALLEL_LEVEL=$(nproc) cmake --workflow --preset "$1" "${@:2}" {lock}>&- |
         tee "$log" {lock}>&-
-    status=${PIPESTATUS[0]}
+    local statuses=("${PIPESTATUS[@]}")
+    status=${statuses[0]}
     exec {lock}>&-
-    if grep -q "^The following tests did not run:" "$log"; then
+    # The skipped tests are read from the log: one that tee could not write
+    # holds nothing to read, and fails the workflow rather than pass it.
+    grep -q "^The following tests did not run:" "$log" 2>/dev/null
+    case "${statuses[1]}:$?" in
+    0:1) ;;
+    0:0)
         echo "FAIL: $1: ctest skipped the tests listed above; every tool is installed here, so none may be skipped" >&2
         status=1
-    fi
+        ;;
+    *)
+        echo "FAIL: $1: its log $log could not be written or read, so its skipped tests cannot be listed" >&2
+        status=1
+        ;;
+    esac
     return "$status"
 }
 

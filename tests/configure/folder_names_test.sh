@@ -45,7 +45,8 @@ copy_source() {
 # The guards see the character between two letters, in a folder of its own.
 mkdir -p "$work/guards"
 copy_source "$work/guards/source" || die "cannot copy the checkout"
-works= faulty=
+works=
+faulty=
 for code in $(seq 32 126); do
     printf -v character "\\$(printf '%03o' "$code")"
     [ "$character" = / ] && continue
