@@ -96,7 +96,8 @@ print(sdl.SDL_GetError().decode())'
 check_program_runs() {
     local out status=0 text
     text=$(no_display_text) && [ -n "$text" ] || { fail "cannot read SDL's text for SDL_Init with no display"; return; }
-    out=$(env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$@" 2>/dev/null) || status=$?
+    # Not through env(1), which would take a path holding = for a variable.
+    out=$(unset DISPLAY WAYLAND_DISPLAY && export SDL_VIDEODRIVER=x11 && "$@" 2>/dev/null) || status=$?
     [ "$status" -eq 1 ] || fail "$*: ended with status $status, not 1, with no display"
     [ "$out" = "Error in CSDL::Init : $text" ] || fail "$*: reported '$out' with no display, not SDL's '$text'"
 }

@@ -58,7 +58,9 @@ program)
     mkdir "$unpacked" && (cd "$unpacked" && unzip -q "$zip") || die "could not unpack $zip"
     exe=$(compgen -G "$unpacked/cellgarth2-*-win64/cellgarth2.exe") || die "$(basename "$zip") holds no cellgarth2.exe"
     # The SDL2.dll beside the program, not the build's.
-    env -u WINEPATH "$here/program_test.sh" "$exe" "$model" "$prefix" "$icon"
+    # Not through env(1), which would take a path holding = for a variable.
+    unset WINEPATH
+    "$here/program_test.sh" "$exe" "$model" "$prefix" "$icon"
     exit $?
     ;;
 *)
