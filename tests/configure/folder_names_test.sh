@@ -3,18 +3,20 @@
 # slash) either works or is refused at once, by name, by both guards:
 # scripts/common.sh's, before a script installs anything, and the
 # configure's own, before it looks for a compiler. The table below says
-# which; the checks hold both guards to it, character by character, and
-# then build the quick preset (the program, its in-process tests and the
-# harness's, with the shim library found through its rpath) and run its
-# tests in one folder whose name holds every character that works, beside
-# a sibling folder that its name matches as a shell pattern.
+# which; the checks hold both guards to it, character by character. Then,
+# in one folder whose name holds every character that works, beside a
+# sibling folder that its name matches as a shell pattern, the README's
+# first command, scripts/run, builds the program and runs it where there
+# is no display, and the quick preset builds the program, its in-process
+# tests and the harness's (the shim library found through its rpath) and
+# passes them.
 # Usage: folder_names_test.sh SOURCE_DIR CMAKE
 set -u -o pipefail
 source_dir=$1
 cmake=$2
 # shellcheck source=SCRIPTDIR/../../harness/shell.sh
 source "$(dirname "$0")/../../harness/shell.sh"
-needs c++ make tar
+needs c++ make tar Xvfb import
 begin_checks folder-names
 
 # The refused characters, each followed by a space and what it breaks.
@@ -89,6 +91,14 @@ done <<<"$refused"
 folder="$work/build-in/a${works}b"
 sibling="$work/build-in/a${works//\*/x}b"
 mkdir -p "$sibling" && copy_source "$folder" || die "cannot copy the checkout into a${works}b"
+echo "scripts/run, with no display, in: $folder"
+out=$(cd "$folder" && unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER && scripts/run 2>&1)
+status=$?
+if [ "$status" -eq 0 ] && [ -s "$folder/build/run/cellgarth2-capture.png" ]; then
+    pass "scripts/run builds the program and runs it in a folder holding ${#works} characters"
+else
+    fail "scripts/run in a${works}b ended with status $status, with no capture: $out"
+fi
 echo "Building the quick preset in: $folder"
 if (cd "$folder" && "$cmake" --workflow --preset quick >"$work/quick.log" 2>&1); then
     grep -q "^100% tests passed" "$work/quick.log" &&

@@ -21,15 +21,16 @@ owners)
     needs zipinfo
     begin_checks windows-zip-owners
     [ -f "$zip" ] || die "there is no zip $zip"
-    # One line a member, from the central directory as zipinfo -v shows it:
-    # its name, then user:group from its "ux" field (0x7875: a version
-    # byte, then each id's size and its bytes, lowest first), or "none".
-    listing=$(LC_ALL=C zipinfo -v "$zip" | LC_ALL=C awk '
+    # One line a member, from the central directory as zipinfo -v shows it,
+    # in the order of zipinfo -1's names: its name, then user:group from its
+    # "ux" field (0x7875: a version byte, then each id's size and its bytes,
+    # lowest first), or "none".
+    names=$(LC_ALL=C zipinfo -1 "$zip") || die "zipinfo could not list $zip"
+    owners=$(LC_ALL=C zipinfo -v "$zip" | LC_ALL=C awk '
         function byte(i) { return index("0123456789abcdef", substr(hex[i], 1, 1)) * 16 - 17 + index("0123456789abcdef", substr(hex[i], 2, 1)) }
         function id(at, size,    value, i) { value = 0; for (i = at + size - 1; i >= at; i--) value = value * 256 + byte(i); return value }
-        function member() { if (name != "") print name, (owner == "" ? "none" : owner) }
-        /^Central directory entry #/ { member(); name = ""; owner = ""; wanted = 1; next }
-        wanted && /^  [^ ]/ { name = substr($0, 3); wanted = 0; next }
+        function member() { if (entries) print (owner == "" ? "none" : owner) }
+        /^Central directory entry #/ { member(); entries++; owner = ""; next }
         /subfield with ID 0x7875 / { bytes = ""; reading = 1; next }
         reading { bytes = bytes " " $0
             if ($0 ~ /\.$/) {
@@ -38,8 +39,9 @@ owners)
                 owner = (n == 3 + uid_size + gid_size) ? id(3, uid_size) ":" id(4 + uid_size, gid_size) : "unreadable"
             } }
         END { member() }') || die "zipinfo could not read $zip"
-    [ "$(wc -l <<<"$listing")" -eq "$(LC_ALL=C zipinfo -1 "$zip" | wc -l)" ] ||
-        die "the owners' listing of $(basename "$zip") is not one line a member: $listing"
+    [ "$(wc -l <<<"$owners")" -eq "$(wc -l <<<"$names")" ] ||
+        die "zipinfo -v shows $(wc -l <<<"$owners") members' fields for the $(wc -l <<<"$names") members of $zip"
+    listing=$(paste -d ' ' <(echo "$names") <(echo "$owners"))
     grep -Eq '^cellgarth2-[^/]+-win64/cellgarth2\.exe ' <<<"$listing" ||
         die "the owners' listing of $(basename "$zip") names no cellgarth2.exe: $listing"
     others=$(grep -v ' 0:0$' <<<"$listing")
