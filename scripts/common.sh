@@ -95,7 +95,15 @@ WEBKIT_PACKAGES=(webkit2gtk-driver xvfb libgl1-mesa-dri)
 
 # Emscripten's JavaScript optimiser loads Debian's node-acorn, which a
 # Node.js from elsewhere, first on PATH, finds only through NODE_PATH.
+# emcc formats its warning about an absolute -I path with Python's %
+# operator, the path inside the format, so a path holding a percent sign
+# stops it with a Python error: the web's scripts stop first, naming it.
 web_environment() {
+    if [[ $PWD == *%* ]]; then
+        echo "The checkout's path holds the character %, which Emscripten cannot build in: $PWD" >&2
+        echo "Move the checkout, or rename the folder, to a path without it for the web build." >&2
+        exit 1
+    fi
     export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 }
 
