@@ -11,7 +11,10 @@
 set -u -o pipefail
 export LC_ALL=C
 [ $# -eq 1 ] || { echo "Usage: changelog-date.sh CHANGELOG" >&2; exit 2; }
-stamp=$(sed -n 's/^ -- .*>  //p' "$1" | head -n 1) || { echo "$1: cannot be read" >&2; exit 1; }
+# sed stops at the first trailer itself: no reader ahead of it can close a
+# pipe on it while it still writes, whatever the changelog's length.
+stamp=$(sed -n '/^ -- .*>  /{s///p;q;}' "$1") || { echo "$1: sed could not read it (its own message is above)" >&2; exit 1; }
+[ -n "$stamp" ] || { echo "$1: no entry's trailer line (' -- Name <address>  date') gives a date" >&2; exit 1; }
 if [[ ! $stamp =~ ^([A-Z][a-z]{2}),\ ([0-9]{1,2})\ ([A-Z][a-z]{2})\ ([0-9]{4})\ ([0-9]{2}:[0-9]{2}:[0-9]{2})\ ([+-][0-9]{4})$ ]]; then
     echo "$1: the latest entry's date '$stamp' is not as Debian writes it (Tue, 22 Dec 2026 08:00:00 +0000)" >&2
     exit 1

@@ -15,11 +15,12 @@ target_compile_options(cellgarth2_options INTERFACE -Wa,-muse-unaligned-vector-m
 # script sorts by input file) in the order of the names of the files they
 # come from, and a member of an import library is named by the library's
 # path (ld's map shows them so): SDL's import library lies in the checkout and
-# mingw-w64's under /usr, so SDL2.dll came first among the imports in a
-# checkout under /tmp and last in one under /work, and the program's bytes
-# depended on where it was built. Linked against SDL2.dll itself, which ld
-# reads for its exports, SDL's imports come from inputs that ld names after
-# the DLL (SDL2_dll_d000000.o and on), the same wherever the DLL lies.
+# mingw-w64's under /usr, so against the import library SDL2.dll's place
+# among the imports, and with it the program's bytes, would depend on
+# whether the checkout's path sorts before or after /usr. Linked against
+# SDL2.dll itself, which ld reads for its exports, SDL's imports come from
+# inputs that ld names after the DLL (SDL2_dll_d000000.o and on), the same
+# wherever the DLL lies.
 get_target_property(sdl_configs SDL2::SDL2 IMPORTED_CONFIGURATIONS)
 foreach(config IN LISTS sdl_configs)
   get_target_property(sdl_dll SDL2::SDL2 IMPORTED_LOCATION_${config})

@@ -354,11 +354,14 @@ expect_time64() {
 
 # The TimeDateStamp of a Windows program or DLL, as the number it is: the
 # COFF header follows the "PE\0\0" signature at the offset held at 0x3c, and
-# its time stamp is 4 bytes into it.
+# its time stamp is 4 bytes into it; both numbers are little-endian, read so
+# whatever this machine's byte order.
 pe_time_stamp() {
-    local signature stamp
-    signature=$(od -An -t u4 -j 60 -N 4 "$1") && [ -n "$signature" ] || return 1
-    stamp=$(od -An -t u4 -j $((signature + 8)) -N 4 "$1") && [ -n "$stamp" ] || return 1
+    local offset signature stamp
+    offset=$(od -An -t u4 --endian=little -j 60 -N 4 "$1") && [ -n "$offset" ] || return 1
+    signature=$(od -An -t x1 -j $((offset)) -N 4 "$1" | tr -d ' \n')
+    [ "$signature" = 50450000 ] || return 1
+    stamp=$(od -An -t u4 --endian=little -j $((offset + 8)) -N 4 "$1") && [ -n "$stamp" ] || return 1
     echo $((stamp))
 }
 

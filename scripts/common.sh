@@ -7,18 +7,18 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
 # shellcheck source=../harness/shell.sh
 source harness/shell.sh
 
-# CMake cannot build in a folder whose path holds a double quote, a
-# semicolon (it separates CMake's lists), a backslash, or, for the files it
-# makes in the build tree, a number sign, < or >; it says so only in errors
-# about its own files. The scripts say it first, before anything is
-# installed. Every other character a folder name may hold works.
+# The characters that CMakeLists.txt refuses in the checkout's path, and
+# why, where the build only says so in errors about its own files (a
+# double quote, a semicolon, a backslash, # < >, [ ], a colon, a bar, a
+# question mark, a comma): the scripts say it first, before anything is
+# installed. Every other printable character works (Configure.FolderNames).
 refused=
-for character in '"' ';' '\' '#' '<' '>'; do
+for character in '"' ';' '\' '#' '<' '>' '[' ']' ':' '|' '?' ','; do
     [[ $PWD == *"$character"* ]] && refused+=" $character"
 done
 if [ -n "$refused" ]; then
     echo "The checkout's path holds${refused}, which CMake cannot build in: $PWD" >&2
-    echo "Move the checkout, or rename the folder, to a path without any of: \" ; \\ # < >" >&2
+    echo "Move the checkout, or rename the folder, to a path without any of: \" ; \\ # < > [ ] : | ? ," >&2
     exit 1
 fi
 unset character refused
@@ -48,11 +48,12 @@ HEADLESS_PACKAGES=(xvfb imagemagick)
 # AppStream's and the desktop entry's validators, man and hardening-check
 # (devscripts); for native Wayland, sway with its headless backend, grim
 # for captures, Mesa's EGL and Python to read sway's answers; and the s390x
-# cross compiler, for the configure's refusal of a big-endian target.
+# cross compiler, for the configure's refusal of a big-endian target; git,
+# for the release's refusal of uncommitted changes.
 # shellcheck disable=SC2034 # read by the scripts that source this file
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev "${HEADLESS_PACKAGES[@]}" libx11-dev libxtst-dev
     x11-utils valgrind clang clang-tidy clang-format cppcheck shellcheck desktop-file-utils appstream dpkg-dev file
-    lintian man-db devscripts sway grim libegl1 libegl-mesa0 python3 g++-s390x-linux-gnu)
+    lintian man-db devscripts sway grim libegl1 libegl-mesa0 python3 g++-s390x-linux-gnu git)
 
 # Sets WESTON_PACKAGES to weston and the headers of its libweston
 # (libweston-N-dev, N weston's major version), for the Wayland test's run
@@ -94,7 +95,15 @@ WEBKIT_PACKAGES=(webkit2gtk-driver xvfb libgl1-mesa-dri)
 
 # Emscripten's JavaScript optimiser loads Debian's node-acorn, which a
 # Node.js from elsewhere, first on PATH, finds only through NODE_PATH.
+# emcc formats its warning about an absolute -I path with Python's %
+# operator, the path inside the format, so a path holding a percent sign
+# stops it with a Python error: the web's scripts stop first, naming it.
 web_environment() {
+    if [[ $PWD == *%* ]]; then
+        echo "The checkout's path holds the character %, which Emscripten cannot build in: $PWD" >&2
+        echo "Move the checkout, or rename the folder, to a path without it for the web build." >&2
+        exit 1
+    fi
     export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 }
 
@@ -173,12 +182,23 @@ workflow() {
     fi
     CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) CTEST_PARALLEL_LEVEL=$(nproc) cmake --workflow --preset "$1" "${@:2}" {lock}>&- |
         tee "$log" {lock}>&-
-    status=${PIPESTATUS[0]}
+    local statuses=("${PIPESTATUS[@]}")
+    status=${statuses[0]}
     exec {lock}>&-
-    if grep -q "^The following tests did not run:" "$log"; then
+    # The skipped tests are read from the log: one that tee could not write
+    # holds nothing to read, and fails the workflow rather than pass it.
+    grep -q "^The following tests did not run:" "$log" 2>/dev/null
+    case "${statuses[1]}:$?" in
+    0:1) ;;
+    0:0)
         echo "FAIL: $1: ctest skipped the tests listed above; every tool is installed here, so none may be skipped" >&2
         status=1
-    fi
+        ;;
+    *)
+        echo "FAIL: $1: its log $log could not be written or read, so its skipped tests cannot be listed" >&2
+        status=1
+        ;;
+    esac
     return "$status"
 }
 

@@ -115,9 +115,16 @@ cppcheck)
         --library=sdl --enable=warning,performance,portability --inline-suppr "${depth[@]}" \
         --suppress=missingIncludeSystem --error-exitcode=1 -j "$jobs" >"$build/cppcheck.log" 2>&1 ||
         { cat "$build/cppcheck.log" >&2; die "cppcheck found faults"; }
-    checked=$(grep '^Checking ' "$build/cppcheck.log" | awk '{ print $2 }' | sort -u | wc -l)
-    [ "$checked" -ge 1 ] || { cat "$build/cppcheck.log" >&2; die "cppcheck checked no file"; }
-    echo "cppcheck: $checked files checked, no finding"
+    # cppcheck says "Checking FILE ..." for each compile command, and then
+    # "Checking FILE: DEFINES..." for its defines: the files it checked,
+    # each once, are all those of the project's compile commands.
+    checked=$(sed -nE 's/^Checking (.*) \.\.\.$/\1/p' "$build/cppcheck.log" | LC_ALL=C sort -u)
+    wanted=$(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$commands/compile_commands.json" |
+        grep -F "$source/" | LC_ALL=C sort -u)
+    [ -n "$wanted" ] || die "the compile commands name no file under $source"
+    [ "$checked" = "$wanted" ] || { diff <(echo "$wanted") <(echo "$checked") >&2
+        die "cppcheck did not check exactly the project's compiled files (wanted <, checked >)"; }
+    echo "cppcheck: $(wc -l <<<"$checked") files checked, no finding"
     ;;
 *) die "unknown check $kind" ;;
 esac

@@ -114,8 +114,10 @@ for (const w of windows) {
 print(tag + " end");'
 
 preload_shim "$shim"
-env -u SDL_VIDEODRIVER DISPLAY="$session_display" WAYLAND_DISPLAY="$session_wayland" "${preload[@]}" \
-    SHIM_SEED_TIME="$seed_time" SHIM_DELAY_MS=1 "$program_path" >"$work/out" 2>"$work/err" &
+# A subshell sets the environment: env(1) would take a program whose path
+# holds = for one more variable.
+(unset SDL_VIDEODRIVER && export DISPLAY="$session_display" WAYLAND_DISPLAY="$session_wayland" "${preload[@]}" \
+    SHIM_SEED_TIME="$seed_time" SHIM_DELAY_MS=1 && exec "$program_path") >"$work/out" 2>"$work/err" &
 program=$!
 found=
 window_or_end() { found=$(kwin_script "${window_script//PID/$program}") && [ -n "$found" ] || program_ended; }

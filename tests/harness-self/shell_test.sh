@@ -51,23 +51,35 @@ for case in ":77:skipped: no no-such-tool-here" "1:1:FAIL: no no-such-tool-here,
 done
 
 # The changelog's date: as Debian writes it, or refused with the reason.
-changelog() { printf 'cellgarth2 (2.0.0) unstable; urgency=medium\n\n  * A change.\n\n -- A Name <a@example.org>  %s\n' "$1" >"$work/changelog"; }
-while IFS='|' read -r stamp want; do
-    changelog "$stamp"
+# A changelog of $2 entries (one where empty), the latest dated $1 and each
+# older one a day earlier than 22 December 2026: a long one is read to its
+# first trailer alone, every time.
+changelog() {
+    local entry
+    for ((entry = 1; entry <= ${2:-1}; entry++)); do
+        printf 'cellgarth2 (2.0.%d) unstable; urgency=medium\n\n  * A change, described in a line of the length a real one has.\n\n' "$entry"
+        ((entry == 1)) && printf ' -- A Name <a@example.org>  %s\n\n' "$1" ||
+            printf ' -- A Name <a@example.org>  Mon, 21 Dec 2026 08:00:00 +0000\n\n'
+    done >"$work/changelog"
+}
+while IFS='|' read -r stamp entries want; do
+    changelog "$stamp" "$entries"
     got=$(changelog_date "$work/changelog" 2>&1)
     status=$?
+    case="'$stamp'${entries:+ atop $entries entries}"
     if [ "$want" = refused ]; then
-        ((status != 0)) && pass "'$stamp' is refused: $got" || fail "'$stamp' was taken as $got"
+        ((status != 0)) && pass "$case is refused: $got" || fail "$case was taken as $got"
     else
-        ((status == 0)) && [ "$got" = "$want" ] && pass "'$stamp' is $got" || fail "'$stamp' gave '$got', not '$want'"
+        ((status == 0)) && [ "$got" = "$want" ] && pass "$case is $got" || fail "$case gave '$got', not '$want'"
     fi
 done <<'EOF_CASES'
-Tue, 22 Dec 2026 08:00:00 +0000|1797926400 2026-12-22
-Tue, 22 Dec 2026 09:45:00 +0145|1797926400 2026-12-22
-Wed, 22 Dec 2026 08:00:00 +0000|refused
-Tue, 22 Dek 2026 08:00:00 +0000|refused
-Tue, 31 Feb 2026 08:00:00 +0000|refused
-2026-12-22|refused
+Tue, 22 Dec 2026 08:00:00 +0000||1797926400 2026-12-22
+Tue, 22 Dec 2026 09:45:00 +0145||1797926400 2026-12-22
+Tue, 22 Dec 2026 08:00:00 +0000|300|1797926400 2026-12-22
+Wed, 22 Dec 2026 08:00:00 +0000||refused
+Tue, 22 Dek 2026 08:00:00 +0000||refused
+Tue, 31 Feb 2026 08:00:00 +0000||refused
+2026-12-22||refused
 EOF_CASES
 if got=$(changelog_date "$work/no-such-changelog" 2>&1); then
     fail "a changelog that is not there gave '$got'"

@@ -186,7 +186,9 @@ hardening)
     ;;
 headless)
     status=0
-    out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$here/../../scripts/run-headless" "$2" 3 \
+    # The environment is changed in a subshell, not by env(1), which would
+    # take a command whose path holds = for one more variable.
+    out=$(unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER && "$here/../../scripts/run-headless" "$2" 3 \
         "$work/capture.png") || status=$?
     echo "$out"
     [ "$status" -eq 0 ] || die "scripts/run-headless ended with status $status"

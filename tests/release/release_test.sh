@@ -12,11 +12,13 @@
 #       build path or link time in what is shipped
 #   release_test.sh refuses SOURCE_DIR        scripts/release refuses a
 #       checkout with uncommitted changes, and a tree without git, unless
-#       asked for a snapshot (needs git, and SOURCE_DIR a git checkout)
+#       asked for a snapshot (needs git; a SOURCE_DIR without git is
+#       copied and committed first)
 #   release_test.sh reproducible RELEASE_DIR  the release made once more, from
-#       its own source tarball unpacked elsewhere, with no git, by another
-#       user (nobody, where the first was root's), at a later
-#       time, with a restrictive umask (077), another time zone and locale and another
+#       its own source tarball unpacked elsewhere, with no git, by nobody
+#       where the first was root's and by the same user otherwise (as in
+#       CI, where a newcomer makes both), at a later time, with a
+#       restrictive umask (077), another time zone and locale and another
 #       SOURCE_DATE_EPOCH in the environment, has the same SHA256SUMS; SDL for
 #       Windows and the web, built before, is taken from RELEASE_DIR's checkout
 set -u -o pipefail
@@ -94,7 +96,8 @@ print(sdl.SDL_GetError().decode())'
 check_program_runs() {
     local out status=0 text
     text=$(no_display_text) && [ -n "$text" ] || { fail "cannot read SDL's text for SDL_Init with no display"; return; }
-    out=$(env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$@" 2>/dev/null) || status=$?
+    # Not through env(1), which would take a path holding = for a variable.
+    out=$(unset DISPLAY WAYLAND_DISPLAY && export SDL_VIDEODRIVER=x11 && "$@" 2>/dev/null) || status=$?
     [ "$status" -eq 1 ] || fail "$*: ended with status $status, not 1, with no display"
     [ "$out" = "Error in CSDL::Init : $text" ] || fail "$*: reported '$out' with no display, not SDL's '$text'"
 }
@@ -196,8 +199,14 @@ $(diff <(echo "$listed") <(echo "$present"))"
     notes="$release/cellgarth2-$version-notes.txt"
     [ "$(head -n 1 "$notes")" = "Cellgarth 2 $version ($(date -u -d "@$epoch" +%F))" ] ||
         fail "the notes begin '$(head -n 1 "$notes")'"
+    # The first item's first line, "  * " and its words, as Debian writes it;
+    # a blank or otherwise written line would match the notes' blank lines.
     first_item=$(sed -n '3s/^  //p' "$tree/data/debian/changelog")
-    grep -qxF "$first_item" "$notes" || fail "the notes lack the changelog's first item: $first_item"
+    if [[ $first_item =~ ^\*\ [^\ ] ]]; then
+        grep -qxF "$first_item" "$notes" || fail "the notes lack the changelog's first item: $first_item"
+    else
+        fail "the changelog's third line is no item ('  * ' and its text): '$first_item'"
+    fi
     grep -q "sha256sum --ignore-missing -c SHA256SUMS" "$notes" || fail "the notes do not say how to check a download"
 
     # The packages, and the program from each.
@@ -244,10 +253,17 @@ $(diff <(echo "$listed") <(echo "$present"))"
 refuses)
     source_dir=$(realpath "$2") || die "cannot resolve $2"
     needs git
-    git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1 ||
-        skip_for_want_of "git checkout in $source_dir to make a release of"
+    # A clone of the checkout; where the source is no git checkout (an
+    # unpacked source tarball), a copy of it, committed as it is.
     clone="$work/checkout"
-    git clone -q "$source_dir" "$clone" || die "cannot clone $source_dir"
+    if git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
+        git clone -q "$source_dir" "$clone" || die "cannot clone $source_dir"
+    else
+        mkdir -p "$clone" && tar -C "$source_dir" --exclude=./build -cf - . | tar -C "$clone" -xf - &&
+            git -C "$clone" init -q && git -C "$clone" add -A &&
+            git -C "$clone" -c user.name=Tester -c user.email=tester@example.org commit -q -m "The source" ||
+            die "cannot commit a copy of $source_dir"
+    fi
     # Refused before anything is built or installed.
     expect_refusal() {
         local what=$1 dir=$2 reason=$3 out status=0
@@ -277,7 +293,8 @@ reproducible)
     for platform in windows web; do
         [ -e "$checkout/build/sdl-$platform/install/.built" ] && ln -s "$checkout/build/sdl-$platform" "$tree/build/"
     done
-    # Someone else builds it: where the first build was root's, nobody's.
+    # Where the first build was root's, nobody builds the second; an
+    # ordinary user, who cannot become another, builds both.
     home="$(dirname "$tree")/home"
     mkdir -p "$home"
     builder=() who=$(id -un)

@@ -12,7 +12,7 @@ version=$2
 changelog=$source_dir/data/debian/changelog
 metainfo=$source_dir/data/org.cellgarth.Cellgarth2.metainfo.xml
 manpage=$source_dir/data/cellgarth2.6
-readme=$source_dir/README.md
+readmes=("$source_dir/README.md" "$source_dir/data/windows/README.txt")
 # shellcheck source=../../harness/shell.sh
 source "$(dirname "$0")/../../harness/shell.sh"
 begin_checks version
@@ -40,25 +40,30 @@ man_version=$(sed -n 's/^\.TH [^ ]* [^ ]* "[^"]*" "Cellgarth 2 \([^"]*\)".*/\1/p
 [ "$man_version" = "$version" ] ||
     fail "$manpage: the header names version '${man_version:-?}', the build's is $version ($header)"
 
-# The README shows the downloads by name, cellgarth2_VERSION_amd64.deb,
-# cellgarth2-VERSION-web.tar.gz and so on, and says "version VERSION": every
-# version it names so is this one, and it names at least one.
-readme_versions=$(grep -noE '(cellgarth2[-_]|version )[0-9]+(\.[0-9]+)+' "$readme")
-case $? in
-0) ;;
-1) fail "$readme names no version of a download (cellgarth2-VERSION..., cellgarth2_VERSION_...)" ;;
-*) fail "$readme cannot be read" ;;
-esac
-if [ -n "$readme_versions" ]; then
-    others=$(sed -E 's/^([0-9]+):(cellgarth2[-_]|version )/\1 /' <<<"$readme_versions" |
-        LC_ALL=C awk -v version="$version" '$2 != version { printf " line %s: %s;", $1, $2 }')
-    [ -z "$others" ] || fail "$readme names other versions than the build's $version:$others"
-fi
+# Each read-me shows the downloads by name, cellgarth2_VERSION_amd64.deb,
+# cellgarth2-VERSION-win64.zip and so on, and may say "version VERSION":
+# every version it names so is this one, and it names at least one.
+mentions=
+for readme in "${readmes[@]}"; do
+    readme_versions=$(grep -noE '(cellgarth2[-_]|version )[0-9]+(\.[0-9]+)+' "$readme")
+    case $? in
+    0) ;;
+    1) fail "$readme names no version of a download (cellgarth2-VERSION..., cellgarth2_VERSION_...)" ;;
+    *) fail "$readme cannot be read" ;;
+    esac
+    grep -n 'VERSION' "$readme" && fail "$readme names VERSION where the version belongs (the lines above)"
+    if [ -n "$readme_versions" ]; then
+        others=$(sed -E 's/^([0-9]+):(cellgarth2[-_]|version )/\1 /' <<<"$readme_versions" |
+            LC_ALL=C awk -v version="$version" '$2 != version { printf " line %s: %s;", $1, $2 }')
+        [ -z "$others" ] || fail "$readme names other versions than the build's $version:$others"
+        mentions+=" $(wc -l <<<"$readme_versions") in $(basename "$readme");"
+    fi
+done
 
 [ -z "$changelog_day" ] || [ "$release_date" = "$changelog_day" ] ||
     fail "$metainfo: the release's date '${release_date:-?}' is not the changelog's, $changelog_day"
 [ -z "$changelog_day" ] || [ "$man_date" = "$changelog_day" ] ||
     fail "$manpage: the header's date '${man_date:-?}' is not the changelog's, $changelog_day"
 
-((failures == 0)) && pass "version $version, dated $changelog_day, in the changelog, the AppStream metadata and the man page; $(wc -l <<<"$readme_versions") mentions of it in the README"
+((failures == 0)) && pass "version $version, dated $changelog_day, in the changelog, the AppStream metadata and the man page; mentions of it in the read-mes:${mentions%;}"
 finish

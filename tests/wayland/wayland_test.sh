@@ -80,8 +80,10 @@ for node in nodes(json.load(sys.stdin)):
 # finish in seconds.
 preload_shim "$shim"
 start_program() {
-    env -u DISPLAY "${preload[@]}" SDL_VIDEODRIVER=wayland SHIM_SEED_TIME="$seed_time" \
-        SHIM_DELAY_MS=1 "$program_path" >"$work/out" 2>"$work/err" &
+    # A subshell sets the environment: env(1) would take a program whose
+    # path holds = for one more variable.
+    (unset DISPLAY && export "${preload[@]}" SDL_VIDEODRIVER=wayland SHIM_SEED_TIME="$seed_time" SHIM_DELAY_MS=1 &&
+        exec "$program_path") >"$work/out" 2>"$work/err" &
     program=$!
 }
 

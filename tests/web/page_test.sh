@@ -165,10 +165,14 @@ layout="(() => { const c = document.querySelector('canvas'), r = c.getBoundingCl
     d = document.documentElement;
     return [r.left, r.top, r.right, r.bottom, innerWidth, innerHeight, d.scrollWidth, d.clientWidth,
         c.width, c.height, getComputedStyle(c).imageRendering].join(' '); })()"
+sizes_before=$failures
 for size in "${sizes[@]}"; do
     read -r width height scale name <<<"$size"
     ask viewport "$width" "$height" "$scale" || { fail "$name: no viewport: $reply"; continue; }
-    [ "$reply" = "$width $height" ] || echo "at $width x $height ($name) $engine gives a viewport of ${reply/ / x }"
+    # The viewport asked for, but MiniBrowser's, never narrower than 447 px.
+    given="$width $height"
+    [ "$engine" = webkit ] && ((width < 447)) && given="447 $height"
+    [ "$reply" = "$given" ] || fail "at $width x $height ($name) $engine gives a viewport of ${reply/ / x }, not ${given/ / x }"
     sleep 0.5
     ask shot "$dumps/web-$engine-$name.png" || fail "$name: no screenshot: $reply"
     ask eval "$layout" || { fail "$name: $reply"; continue; }
@@ -187,7 +191,8 @@ for size in "${sizes[@]}"; do
     [ "$canvas_width x $canvas_height" = "640 x 480" ] && [ "$rendering" = pixelated ] ||
         fail "$name: the canvas has $canvas_width x $canvas_height pixels, drawn $rendering"
 done
-pass "the canvas keeps 640 x 480 pixels, drawn pixelated, at every size; screenshots in $dumps/web-$engine-*.png"
+((failures == sizes_before)) &&
+    pass "the canvas keeps 640 x 480 pixels, drawn pixelated, at every size; screenshots in $dumps/web-$engine-*.png"
 
 # Every icon the manifest and the page name, loaded, at the size it states.
 installable="(async () => {

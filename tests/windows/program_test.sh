@@ -114,11 +114,15 @@ if [ -n "$icon" ]; then
             fail "the window's icon has a $size picture, which the program's icon has not"
             continue
         fi
-        difference=$(compare -metric RMSE "$picture" "$work/window-icons/$size.pam" null: 2>&1 |
-            sed -E 's/.*\((.*)\).*/\1/')
-        if awk -v d="$difference" 'BEGIN { exit !(d == 0) }'; then
+        # compare prints "ABSOLUTE (NORMALISED)"; the normalised one, as a
+        # number, or the test fails on whatever else it printed.
+        output=$(LC_ALL=C compare -metric RMSE "$picture" "$work/window-icons/$size.pam" null: 2>&1)
+        difference=$(sed -nE 's/^[0-9.e+-]+ \(([0-9.e+-]+)\)$/\1/p' <<<"$output")
+        if ! [[ $difference =~ ^[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?$ ]]; then
+            fail "compare gave no difference for the window's $size icon: $output"
+        elif LC_ALL=C awk -v d="$difference" 'BEGIN { exit !(d + 0 == 0) }'; then
             equal+=" $size"
-        elif ! awk -v d="$difference" 'BEGIN { exit !(d < 0.1) }'; then
+        elif ! LC_ALL=C awk -v d="$difference" 'BEGIN { exit !(d + 0 < 0.1) }'; then
             fail "the window's $size icon is not the program's (difference $difference)"
         fi
     done
