@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# What the desktop tests share: which SDL line the program runs on, and the
+# What the desktop tests and the Wayland test share: which SDL line the program runs on, and the
 # window system the README says that line opens its window through on a
 # Wayland desktop that also runs XWayland. Sourced, after harness/shell.sh.
 
