@@ -47,13 +47,15 @@ HEADLESS_PACKAGES=(xvfb imagemagick)
 # for the package, CPack's dependency scan (dpkg-dev, file), lintian,
 # AppStream's and the desktop entry's validators, man and hardening-check
 # (devscripts); for native Wayland, sway with its headless backend, grim
-# for captures, Mesa's EGL and Python to read sway's answers; and the s390x
-# cross compiler, for the configure's refusal of a big-endian target; git,
-# for the release's refusal of uncommitted changes.
+# for captures, Mesa's EGL and Python to read sway's answers, with XWayland,
+# xprop (x11-utils) and wayland-info for the window system SDL chooses where
+# both run; the s390x cross compiler, for the configure's refusal of a
+# big-endian target; and git, for the release's refusal of uncommitted
+# changes.
 # shellcheck disable=SC2034 # read by the scripts that source this file
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev "${HEADLESS_PACKAGES[@]}" libx11-dev libxtst-dev
     x11-utils valgrind clang clang-tidy clang-format cppcheck shellcheck desktop-file-utils appstream dpkg-dev file
-    lintian man-db devscripts sway grim libegl1 libegl-mesa0 python3 g++-s390x-linux-gnu git)
+    lintian man-db devscripts sway grim libegl1 libegl-mesa0 python3 xwayland wayland-utils g++-s390x-linux-gnu git)
 
 # Sets WESTON_PACKAGES to weston and the headers of its libweston
 # (libweston-N-dev, N weston's major version), for the Wayland test's run

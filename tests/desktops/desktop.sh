@@ -1,7 +1,8 @@
 # shellcheck shell=bash
-# What the desktop tests share: which SDL line the program runs on, and the
-# window system the README says that line opens its window through on a
-# Wayland desktop that also runs XWayland. Sourced, after harness/shell.sh.
+# What the desktop tests and the Wayland test share: which SDL line the
+# program runs on, and the window system the README says that line opens
+# its window through on a Wayland desktop that also runs XWayland. Sourced,
+# after harness/shell.sh.
 
 # The SDL line of the running process $1, from the library in its memory:
 # 3 where SDL 3 is loaded (sdl2-compat's SDL 2 interface runs on it), 2

@@ -19,10 +19,12 @@ namespace {
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
+// The bytes of the buffer that buffer mode allocates: four a pixel.
+constexpr int kBufferBytes = kWidth * kHeight * 4;
 
 struct CloseCase {
-    const char* label;
-    bool buffered;                     // CreateBuffer before Close
+    const char* label = nullptr;
+    bool buffered = false;             // CreateBuffer before Close
     std::vector<std::string> expected; // the calls traced from just before CreateBuffer on
 };
 
@@ -70,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
     BothModes, CloseReleases,
     testing::Values(CloseCase{"BufferMode",
                               true,
-                              {"SDL_CreateTexture", "new[] " + std::to_string(kWidth* kHeight * 4), "delete[]",
+                              {"SDL_CreateTexture", "new[] " + std::to_string(kBufferBytes), "delete[]",
                                "SDL_DestroyTexture", "SDL_DestroyRenderer", "SDL_DestroyWindow", "SDL_Quit"}},
                     CloseCase{"DirectMode", false, {"SDL_DestroyRenderer", "SDL_DestroyWindow", "SDL_Quit"}}),
     [](const testing::TestParamInfo<CloseCase>& param) { return std::string(param.param.label); });

@@ -100,7 +100,7 @@ protected:
 };
 
 struct FieldCase {
-    const char* name;
+    const char* name = nullptr;
     CSeeds seeds;
     std::vector<float> radii;
 };

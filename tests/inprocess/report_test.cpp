@@ -32,7 +32,7 @@ std::string SdlErrorOf(const std::function<void()>& rawCall)
 }
 
 struct ReportCase {
-    const char* name;
+    const char* name = nullptr;
     std::function<void()> checked; // the wrapped call, which must not return
     std::function<void()> raw;     // the same failing call made on SDL directly
 };

@@ -118,11 +118,11 @@ std::string NoAcceleratedRendererText()
 std::string Injected(const char* function) { return std::string("Injected failure of ") + function; }
 
 struct FailureCase {
-    const char* label;
+    const char* label = nullptr;
     Environment environment;           // on top of the launcher's: the dummy driver and the software renderer
-    const char* operation;             // the name the report must carry
+    const char* operation = nullptr;   // the name the report must carry
     std::function<std::string()> text; // SDL's error text the report must carry
-    const char* lastCall;              // the last call in the trace: the failing one, or for a failed
+    const char* lastCall = nullptr;    // the last call in the trace: the failing one, or for a failed
                                        // allocation (the shim traces those it makes) the call before
 };
 
@@ -201,9 +201,9 @@ INSTANTIATE_TEST_SUITE_P(
 // leave a failure test running the success path: the shim stops the program
 // before main, with status 98 and a message.
 struct RefusedCase {
-    const char* label;
+    const char* label = nullptr;
     Environment environment;
-    const char* message;
+    const char* message = nullptr;
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.label; }

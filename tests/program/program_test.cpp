@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,9 +78,9 @@ TEST_F(Program, OpensA640By480WindowShowingTheModelsFrameDuringGrowth)
 }
 
 struct CloseCase {
-    const char* label;
+    const char* label = nullptr;
     std::vector<std::string> args;
-    int inputAhead; // pointer moves sent just before the close request, with a key tap every fourth
+    int inputAhead = 0; // pointer moves sent just before the close request, with a key tap every fourth
     std::chrono::seconds closeTimeout = std::chrono::seconds(30);
 };
 
@@ -176,11 +177,51 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignal,
 // shim keeps it.
 class DummyFrames : public testing::Test {
 protected:
+    // The dummy driver names each saved frame SDL_windowID-N.bmp, N in eight
+    // digits, after the window's ID, which SDL chooses: SDL 2 gives the first
+    // window 1, SDL 3 a later number, as its displays take theirs from the
+    // same count. The program makes one window, so the saved frames are
+    // found by their number and must all be that one window's.
     std::string FramePath(int n) const
     {
-        char name[64];
-        std::snprintf(name, sizeof name, "SDL_window1-%08d.bmp", n);
-        return scratch.File(name);
+        char name[32];
+        std::snprintf(name, sizeof name, "-%08d.bmp", n);
+        return scratch.File(window + name);
+    }
+
+    // "SDL_windowID" where name is SDL_windowID-N.bmp (ID digits, N eight of
+    // them), empty otherwise.
+    static std::string SavedFramesWindow(const std::string& name)
+    {
+        const std::string prefix = "SDL_window";
+        const std::size_t dash = name.find('-');
+        if (name.rfind(prefix, 0) != 0 || dash == std::string::npos || name.size() != dash + 13 ||
+            name.compare(dash + 9, 4, ".bmp") != 0)
+            return "";
+        if (!Digits(name.substr(prefix.size(), dash - prefix.size())) || !Digits(name.substr(dash + 1, 8))) return "";
+        return name.substr(0, dash);
+    }
+    static bool Digits(const std::string& text)
+    {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    }
+
+    // Sets window to the "SDL_windowID" that the saved frames' names begin
+    // with, and fails where they name more than one window. Leaves it as it
+    // is while none is saved.
+    void FindSavedWindow()
+    {
+        std::set<std::string> windows;
+        for (const auto& file : std::filesystem::directory_iterator(scratch.File(""))) {
+            const std::string saved = SavedFramesWindow(file.path().filename().string());
+            if (!saved.empty()) windows.insert(saved);
+        }
+        if (windows.size() > 1) {
+            std::string names;
+            for (const std::string& name : windows) names += " " + name;
+            FAIL() << "frames of more than one window were saved:" << names;
+        }
+        if (!windows.empty()) window = *windows.begin();
     }
 
     // A saved window, with the opaque alpha that a BMP does not keep; empty
@@ -225,6 +266,7 @@ protected:
     }
 
     ScratchDirectory scratch;
+    std::string window = "SDL_window?";
 };
 
 TEST_F(DummyFrames, EachOfTheFirstFramesIsTheModelsFrameForItsRadiusInAllFourChannels)
@@ -237,8 +279,10 @@ TEST_F(DummyFrames, EachOfTheFirstFramesIsTheModelsFrameForItsRadiusInAllFourCha
     // The frame after the last one compared must exist, so that the last is complete.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!std::filesystem::exists(FramePath(kFrames + 1)) && program->Running() &&
-           std::chrono::steady_clock::now() < deadline)
+           std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(20ms);
+        ASSERT_NO_FATAL_FAILURE(FindSavedWindow());
+    }
     ASSERT_TRUE(std::filesystem::exists(FramePath(kFrames + 1)))
         << "frame " << kFrames + 1 << " was not saved; the program " << program->Describe() << "\n"
         << program->Stdout() << program->Stderr();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,19 @@ TEST_F(Stress, ALongRunKeepsItsMemoryFlatAndItsFinishedPicture)
 }
 
 #ifdef CELLGARTH_SANITIZE
+// The name of the library that holds SDL's own code, as the program loads
+// it: libSDL3 where libSDL2 is sdl2-compat, which loads SDL 3 as it is
+// itself loaded, and libSDL2 otherwise. The test is linked to the same
+// libSDL2 as the program, so its own map of what is loaded says which.
+std::string SdlLibrary()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("/libSDL3.so") != std::string::npos) return "libSDL3";
+    return "libSDL2";
+}
+
 // The leak checker's suppressions name only what the system's libraries keep:
 // a surface the program makes through SDL and never frees is reported.
 TEST(LeakCheck, ALeakOfTheProgramsOwnIsReported)
@@ -76,7 +90,9 @@ TEST(LeakCheck, ALeakOfTheProgramsOwnIsReported)
     EXPECT_NE(program->Stderr().find("LeakSanitizer: detected memory leaks"), std::string::npos) << program->Stderr();
     // SDL has no frame pointers, so the stack ends in SDL's library; a
     // suppression of everything allocated there would hide this report.
-    EXPECT_NE(program->Stderr().find("libSDL2"), std::string::npos) << program->Stderr();
+    EXPECT_NE(program->Stderr().find(SdlLibrary()), std::string::npos)
+        << "the report names no frame in " << SdlLibrary() << "\n"
+        << program->Stderr();
 }
 #endif
 

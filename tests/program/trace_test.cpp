@@ -17,9 +17,11 @@
 namespace {
 
 constexpr long kFrames = 30;
+// The bytes of the screen buffer: four a pixel.
+constexpr int kBufferBytes = kFieldWidth * kFieldHeight * 4;
 
 const std::vector<std::string> kCreation = {"SDL_Init", "SDL_CreateWindow", "SDL_CreateRenderer", "SDL_CreateTexture",
-                                            "new[] " + std::to_string(kFieldWidth* kFieldHeight * 4)};
+                                            "new[] " + std::to_string(kBufferBytes)};
 const std::vector<std::string> kRelease = {"delete[]", "SDL_DestroyTexture", "SDL_DestroyRenderer", "SDL_DestroyWindow",
                                            "SDL_Quit"};
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The real program on native Wayland, with no X server: under a private sway
+# The real program on native Wayland, with no X display given it: under a private sway
 # on its headless backend, then under a private weston on its own, each
 # started here and stopped at the end. They run as the tester, or as an
 # unprivileged account when the tester is root, since wlroots compositors
@@ -8,6 +8,15 @@
 # finished picture (grim's capture under sway, weston's screenshooter under
 # weston), and a close request from the compositor must end the program
 # with status 0 and nothing printed.
+#
+# Then, under each, the program as a user starts it on a desktop that runs
+# XWayland too: SDL_VIDEODRIVER unset and DISPLAY set. The window system it
+# opens its window through depends on the SDL line: SDL 2 tries X11 before
+# Wayland; SDL 3 (sdl2-compat's libSDL2 loads it) prefers Wayland where the
+# compositor offers the FIFO protocol (wp_fifo_manager_v1), and X11
+# otherwise. The test reads which SDL the running program loaded and which
+# protocols the compositor offers, and expects that system; the window's
+# Wayland app_id or X11 class must name the desktop entry either way.
 #
 # Weston's headless backend has no seat, and SDL before 2.30 crashes where
 # there is none (Debian 12's SDL 2.26 does), so with an older SDL the weston
@@ -25,10 +34,12 @@ sdl_version=$6
 weston_module=${7:-}
 # shellcheck source=../../harness/shell.sh
 source "$(dirname "$0")/../../harness/shell.sh"
+# shellcheck source=../desktops/desktop.sh
+source "$(dirname "$0")/../desktops/desktop.sh"
 IFS=. read -r sdl_major sdl_minor _ <<<"$sdl_version"
 with_weston=1
 ((sdl_major == 2 && sdl_minor < 30)) && with_weston=0
-tools=(sway swaymsg grim python3 cmp)
+tools=(sway swaymsg grim python3 cmp Xwayland xprop wayland-info)
 ((with_weston)) && tools+=(weston weston-debug weston-screenshooter convert compare)
 needs "${tools[@]}"
 begin_checks wayland
@@ -43,7 +54,7 @@ if [ "$(id -u)" -eq 0 ]; then
     as_compositor_user=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
 fi
 cat >"$work/sway.config" <<'CONFIG'
-xwayland disable
+xwayland enable
 default_border none
 default_floating_border none
 for_window [title="Cellgarth 2"] floating enable
@@ -59,8 +70,20 @@ sockets() {
 }
 wait_until 10 sockets || { cat "$work/sway.log"; die "sway did not start"; }
 export SWAYSOCK XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket"
+# Sway gives its own clients the DISPLAY of its XWayland, which it starts
+# when the first X client connects, and the XAUTHORITY file whose cookie
+# that XWayland asks of every client.
+swaymsg exec "echo \"\$DISPLAY \$XAUTHORITY\" >\"$runtime/display\"" >/dev/null || die "sway could not run a command"
+wait_until 10 test -s "$runtime/display" || die "sway told no DISPLAY"
+read -r x_display authority <"$runtime/display"
+[[ $x_display == :* ]] || die "sway's XWayland display is \"$x_display\""
+# The settings an X client run here takes for it.
+x_authority=(-u XAUTHORITY)
+[ -z "$authority" ] || x_authority=(XAUTHORITY="$authority")
 
-# The view titled "Cellgarth 2": "app_id width height x y", or nothing.
+# The view titled "Cellgarth 2": "app_id width height x y", or nothing;
+# with $1 = any, an X11 view through XWayland too, and then "SYSTEM APP_ID"
+# (wayland, the app_id) or "x11".
 view() {
     swaymsg -r -t get_tree | /usr/bin/python3 -c '
 import json, sys
@@ -69,22 +92,77 @@ def nodes(node):
     for child in node.get("nodes", []) + node.get("floating_nodes", []):
         yield from nodes(child)
 for node in nodes(json.load(sys.stdin)):
-    if node.get("name") == "Cellgarth 2" and node.get("shell") == "xdg_shell":
-        r = node["rect"]
+    if node.get("name") != "Cellgarth 2":
+        continue
+    r = node["rect"]
+    if sys.argv[1] == "any":
+        print({"xdg_shell": "wayland " + str(node.get("app_id")), "xwayland": "x11"}.get(node.get("shell"), "other"))
+        break
+    if node.get("shell") == "xdg_shell":
         print(node.get("app_id"), r["width"], r["height"], r["x"], r["y"])
-        break'
+        break' "${1:-}"
 }
 
-# Starts the program on the compositor that WAYLAND_DISPLAY names. The seeds
-# are fixed by the test shim's clock; 1 ms between frames lets the picture
-# finish in seconds.
+# Starts the program on the compositor that WAYLAND_DISPLAY names: on
+# Wayland with no X display, or with $1 = chosen as a user starts it where
+# XWayland runs too, with DISPLAY set to it and SDL choosing, and then as
+# the compositor's user, since XWayland lets no other user's client in. The
+# seeds are fixed by the test shim's clock; 1 ms between frames lets the
+# picture finish in seconds.
 preload_shim "$shim"
 start_program() {
+    local user=()
+    [ "${1:-}" = chosen ] && user=("${as_compositor_user[@]}")
     # A subshell sets the environment: env(1) would take a program whose
     # path holds = for one more variable.
-    (unset DISPLAY && export "${preload[@]}" SDL_VIDEODRIVER=wayland SHIM_SEED_TIME="$seed_time" SHIM_DELAY_MS=1 &&
-        exec "$program_path") >"$work/out" 2>"$work/err" &
+    (
+        if [ "${1:-}" = chosen ]; then
+            unset SDL_VIDEODRIVER XAUTHORITY
+            [ "${x_authority[0]}" = -u ] || export "${x_authority[@]}"
+            export DISPLAY="$x_display"
+        else
+            unset DISPLAY
+            export SDL_VIDEODRIVER=wayland
+        fi
+        export "${preload[@]}" SHIM_SEED_TIME="$seed_time" SHIM_DELAY_MS=1 &&
+            exec "${user[@]}" "$program_path"
+    ) >"$work/out" 2>"$work/err" &
     program=$!
+}
+
+# Starts the program as a user does where XWayland runs too, under the
+# compositor $2 whose views the function $1 finds ("$1 any" prints "wayland
+# APP_ID" or "x11"), and checks that it opens its window through the window
+# system that its SDL line chooses there, its app_id or X11 class naming the
+# desktop entry; then ends it through its quit request, with SIGTERM.
+expect_chosen_system() {
+    local finder=$1 compositor=$2 sdl fifo=no expected=x11 system app_id class found=
+    start_program chosen
+    chosen_or_end() { found=$("$finder" any) && [ -n "$found" ] || ! kill -0 "$program" 2>/dev/null; }
+    wait_until 20 chosen_or_end
+    if [ -z "$found" ]; then
+        cat "$work/err" >&2
+        die "no window titled \"Cellgarth 2\" appeared under $compositor with DISPLAY set as well"
+    fi
+    sdl=$(sdl_line "$program") || die "cannot tell the program's SDL line"
+    wayland-info 2>/dev/null | grep -F "interface: 'wp_fifo_manager_v1'" >/dev/null && fifo=yes
+    ((sdl == 3)) && [ "$fifo" = yes ] && expected=wayland
+    read -r system app_id <<<"$found"
+    if [ "$system" = "$expected" ]; then
+        pass "with DISPLAY set too, SDL $sdl opened the window through $system (the compositor's FIFO protocol: $fifo)"
+    else
+        fail "with DISPLAY set too, SDL $sdl opened the window through $system, not $expected (the compositor's FIFO protocol: $fifo)"
+    fi
+    if [ "$system" = x11 ]; then
+        # WM_CLASS(STRING) = "INSTANCE", "CLASS"
+        class=$("${as_compositor_user[@]}" env "${x_authority[@]}" LC_ALL=C xprop -display "$x_display" -name "Cellgarth 2" WM_CLASS |
+            sed -n 's/^WM_CLASS(STRING) = ".*", "\(.*\)"$/\1/p')
+        expect_entry_named "$class" "$entry" "its X11 class"
+    elif [ "$system" = wayland ]; then
+        expect_entry_named "$app_id" "$entry" "its app_id"
+    fi
+    kill -TERM "$program" || fail "cannot signal the program"
+    expect_clean_exit
 }
 
 # Starts the program and waits for its window, which the function $1 finds
@@ -121,6 +199,7 @@ expect_model_matched "$matched" "$work/capture.ppm" wayland-capture.ppm "$seed_t
 
 swaymsg '[title="Cellgarth 2"] kill' >/dev/null || fail "sway could not ask the view to close"
 expect_clean_exit
+expect_chosen_system view sway
 
 if ((!with_weston)); then
     echo "SKIP: weston: SDL $sdl_version crashes on a compositor with no seat, as weston's headless" \
@@ -147,19 +226,39 @@ CONFIG
 chmod 644 "$work/weston.ini"
 "${as_compositor_user[@]}" env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" weston --backend=headless \
     --renderer=pixman --width=800 --height=600 --socket=wayland-weston --idle-time=0 --config="$work/weston.ini" \
-    --debug --modules="$work/weston_close.so" >"$work/weston.log" 2>&1 &
+    --debug --modules="$work/weston_close.so" --xwayland >"$work/weston.log" 2>&1 &
 stop_at_exit $!
 wait_until 10 test -S "$runtime/wayland-weston" || { cat "$work/weston.log"; die "weston did not start"; }
 export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=wayland-weston
+# Weston names the display its XWayland listens on in its log.
+weston_x_display() {
+    x_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\)$/\1/p' "$work/weston.log" | head -n 1)
+    [ -n "$x_display" ]
+}
+wait_until 10 weston_x_display || { cat "$work/weston.log"; die "weston's XWayland is not listening"; }
+# Weston's XWayland asks its clients for no cookie.
+x_authority=(-u XAUTHORITY)
 
 # The view titled "Cellgarth 2" in weston's scene graph: "app_id width height
-# x y", or nothing. Its lines read
-#   View 0 (role xdg_toplevel, ..., top-level window 'Cellgarth 2' of APP_ID, 0x...):
+# x y", or nothing; with $1 = any, an X11 view through XWayland too, and then
+# "SYSTEM APP_ID" (wayland, the app_id) or "x11". Its lines read, in
+# weston 14 and 16,
+#   View 0 (role xdg_toplevel, PID N, top-level window 'Cellgarth 2' of APP_ID, 0x...):
+#   View 3-1-1 (role xdg_toplevel, PID N, 'top-level window 'Cellgarth 2' of APP_ID'):
 #       position: (X1, Y1) -> (X2, Y2)
+#   View (Xw)3-3-1 (role xwayland, PID N, 'top-level window 'Cellgarth 2''):
+# and a line of another form gives the app_id "unreadable", printing the line.
 weston_view() {
-    timeout 10 weston-debug scene-graph 2>/dev/null | awk '
+    timeout 10 weston-debug scene-graph 2>/dev/null | awk -v any="${1:-}" '
+        /role xwayland, .*top-level window '"'Cellgarth 2'"'/ && any { print "x11"; exit }
         /role xdg_toplevel, .*top-level window '"'Cellgarth 2'"'/ {
-            app_id = $0; sub(/.* of /, "", app_id); sub(/, 0x[0-9a-f]+\):$/, "", app_id); found = 1; next
+            app_id = $0; sub(/.* of /, "", app_id)
+            if (!sub(/, 0x[0-9a-f]+\):$/, "", app_id) && !sub(/'"'"'\):$/, "", app_id) || app_id ~ /[ '"'"',]/) {
+                print "weston-debug: a view line of an unknown form: " $0 > "/dev/stderr"
+                app_id = "unreadable"
+            }
+            if (any) { print "wayland", app_id; exit }
+            found = 1; next
         }
         found && /^[ \t]*position:/ {
             sub(/->/, " "); gsub(/[^0-9-]+/, " "); split($0, p, " ")
@@ -180,7 +279,10 @@ for _ in $(seq 120); do
     shot=$(find "$work/shots" -name '*.png' | head -n 1)
     [ -n "$shot" ] || { echo "weston-screenshooter saved no picture" >&2; break; }
     convert "$shot" -crop "${width}x$height+$x+$y" +repage "$work/weston-capture.ppm" || break
-    [ "$(compare -metric AE "$model" "$work/weston-capture.ppm" null: 2>&1)" = 0 ] && { matched=$model; break; }
+    # The count of pixels that differ: ImageMagick 6 prints it alone,
+    # ImageMagick 7 with its normalised value after it, "0 (0)".
+    differ=$(LC_ALL=C compare -metric AE "$model" "$work/weston-capture.ppm" null: 2>&1)
+    [ "${differ%% *}" = 0 ] && { matched=$model; break; }
     sleep 0.25
 done
 expect_model_matched "$matched" "$work/weston-capture.ppm" weston-capture.ppm "$seed_time"
@@ -188,4 +290,5 @@ expect_model_matched "$matched" "$work/weston-capture.ppm" weston-capture.ppm "$
 asked=$(timeout 10 weston-debug cellgarth2-close 2>&1)
 [ "$asked" = "asked 1 window(s) to close" ] || fail "weston could not ask the window to close: $asked"
 expect_clean_exit
+expect_chosen_system weston_view weston
 finish
