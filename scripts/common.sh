@@ -90,10 +90,44 @@ WEB_PACKAGES=(cmake make emscripten node-acorn libsdl2-dev dpkg-dev imagemagick 
 # on where the user may make no user namespaces.
 # shellcheck disable=SC2034 # read by the scripts that source this file
 CHROMIUM_PACKAGES=(chromium chromium-sandbox)
-# WebKit for the web tests: WebKitGTK's WebDriver, which brings WebKitGTK
-# and its MiniBrowser, and Mesa's OpenGL for its WebGL on Xvfb.
-# shellcheck disable=SC2034 # read by the scripts that source this file
-WEBKIT_PACKAGES=(webkit2gtk-driver xvfb libgl1-mesa-dri)
+
+# The packages that Debian names differently from one release to the next,
+# chosen here alone by what the release's apt has (its lists are read first
+# where there are none). Sets
+#   WEBKIT_PACKAGES   WebKit for the web tests: WebKitGTK's WebDriver, which
+#                     brings WebKitGTK and its MiniBrowser (webkit2gtk-driver
+#                     in Debian 12 and 13, webkitgtk-webdriver from Debian 14
+#                     on), and Mesa's OpenGL for its WebGL on Xvfb;
+#   WINE_PACKAGE      wine64, which installs Wine's 64-bit loader
+#                     /usr/lib/wine/wine64 that runs the Windows build's
+#                     tests, or nothing where the release has no wine64
+#                     (Debian 14 so far has no Wine at all);
+#   SDL2_PACKAGE      a package built from Debian's libsdl2 source, SDL 2
+#                     itself, from which SDL for Windows and the web is built:
+#                     libsdl2-dev, the Linux build's, where that is built from
+#                     it (Debian 12 and 13); libsdl2-classic where libsdl2-dev
+#                     is sdl2-compat, SDL 2's interface on SDL 3 (Debian 14).
+release_packages() {
+    compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null || as_root apt-get update -q >/dev/null || exit 1
+    local webdriver=webkit2gtk-driver
+    apt_has "$webdriver" || webdriver=webkitgtk-webdriver
+    # shellcheck disable=SC2034 # outputs, read by the scripts that source this file
+    WEBKIT_PACKAGES=("$webdriver" xvfb libgl1-mesa-dri)
+    WINE_PACKAGE=
+    apt_has wine64 && WINE_PACKAGE=wine64
+    SDL2_PACKAGE=libsdl2-dev
+    if [ "$(apt-cache show --no-all-versions libsdl2-dev 2>/dev/null | sed -n 's/^Source: \([^ ]*\).*/\1/p')" != libsdl2 ]; then
+        SDL2_PACKAGE=libsdl2-classic
+        apt_has "$SDL2_PACKAGE" || { echo "apt has no package built from Debian's libsdl2 source, SDL 2 itself" >&2; exit 1; }
+    fi
+}
+
+# Succeeds where apt has a version of package $1 to install.
+apt_has() {
+    local candidate
+    candidate=$(LC_ALL=C apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: //p')
+    [ -n "$candidate" ] && [ "$candidate" != "(none)" ]
+}
 
 # Emscripten's JavaScript optimiser loads Debian's node-acorn, which a
 # Node.js from elsewhere, first on PATH, finds only through NODE_PATH.
@@ -341,8 +375,12 @@ build_once() {
     touch "$root/install/.built"
 }
 
-# Builds SDL from Debian's source of the version the Linux build uses, for
-# another platform, windows or web, into build/sdl-$1/install, once.
+# Builds SDL 2 from Debian's libsdl2 source, for another platform, windows
+# or web, into build/sdl-$1/install, once: of the version the Linux build
+# uses where that is SDL 2 itself, and otherwise, where the Linux build's SDL
+# is sdl2-compat, of the version of the release's libsdl2-classic, so that
+# Windows and the web keep SDL 2 itself, as the released downloads have it
+# (release_packages chooses).
 # Windows gets SDL2.dll to ship beside the program; the web a static library
 # with only what the program uses, its options in cmake/sdl-web.cmake, as
 # Emscripten links everything into one module.
@@ -368,7 +406,8 @@ build_sdl() {
         return 0
     fi
     [ -e "$root/install/.built" ] && echo "SDL for $platform in $root was built otherwise; building it again"
-    debian_source libsdl2 libsdl2-dev sdl || return 1
+    release_packages
+    debian_source libsdl2 "$SDL2_PACKAGE" sdl || return 1
     build_once "$root" "$DEBIAN_SOURCE" "${configure[@]}" -DSDL_TEST=OFF || return 1
     echo "$how" >"$root/install/.built"
 }
