@@ -45,10 +45,16 @@ macro(cellgarth_install)
   # instead of reporting that there is no renderer. (The web tests' SDL text
   # page is linked with it too.)
   set(CELLGARTH_WEB_GL_OPTIONS -sGL_WORKAROUND_SAFARI_GETCONTEXT_BUG=0)
+  # Emscripten's JavaScript side of exceptions calls two functions of the C++
+  # runtime (__cxa_increment_exception_refcount and its decrement); Emscripten
+  # 6's linker optimises the module before it takes them from the runtime's
+  # archive, and then finds them missing, so they are named to it first (-u).
   # The web test links a module that fails on purpose with the same options,
   # but for the list of the program's own functions.
   set(CELLGARTH_WEB_LINK_OPTIONS -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT -sEXIT_RUNTIME=1 -sENVIRONMENT=web
-      -sMALLOC=emmalloc -flto -Oz ${CELLGARTH_WEB_GL_OPTIONS} $<$<BOOL:${CELLGARTH_WEB_ASSERTIONS}>:-sASSERTIONS=1>)
+      -sMALLOC=emmalloc -flto -Oz -Wl,-u,__cxa_increment_exception_refcount
+      -Wl,-u,__cxa_decrement_exception_refcount ${CELLGARTH_WEB_GL_OPTIONS}
+      $<$<BOOL:${CELLGARTH_WEB_ASSERTIONS}>:-sASSERTIONS=1>)
   list(JOIN CELLGARTH_ASYNCIFY_ADD , asyncify_add)
   target_link_options(cellgarth2 PRIVATE ${CELLGARTH_WEB_LINK_OPTIONS} -sASYNCIFY_ADD=${asyncify_add})
   set(site ${PROJECT_BINARY_DIR}/site)

@@ -20,6 +20,8 @@
 #                       skipped) when a tool is not on PATH, naming it;
 #                       under CELLGARTH_NO_SKIPS=1 the test fails instead
 #   skip_for_want_of TEXT  the same, for what TEXT names
+#   needs_wine          the same where Wine's 64-bit loader is missing,
+#                       naming Debian's package that installs it
 #   changelog_date FILE the latest entry's date: "EPOCH YYYY-MM-DD"
 #   debian_architectures [-f FIELD] [CONDITION...]  the architectures of the
 #                       table cmake/debian-architectures, one a line
@@ -78,6 +80,13 @@ needs() {
         command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
     done
     ((${#missing[@]} == 0)) || skip_for_want_of "$(printf '%s, ' "${missing[@]}" | sed 's/, $//')"
+}
+
+# Wine's 64-bit loader, which runs the Windows build's programs (the
+# toolchain file names it too). Debian's wine64 installs it; a release
+# without that package (Debian 14 so far) has no Wine to run them.
+needs_wine() {
+    [ -x /usr/lib/wine/wine64 ] || skip_for_want_of "Wine (/usr/lib/wine/wine64, from Debian's package wine64)"
 }
 
 stop_at_exit() { harness_pids+=("$@"); }

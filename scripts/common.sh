@@ -90,10 +90,42 @@ WEB_PACKAGES=(cmake make emscripten node-acorn libsdl2-dev dpkg-dev imagemagick 
 # on where the user may make no user namespaces.
 # shellcheck disable=SC2034 # read by the scripts that source this file
 CHROMIUM_PACKAGES=(chromium chromium-sandbox)
-# WebKit for the web tests: WebKitGTK's WebDriver, which brings WebKitGTK
-# and its MiniBrowser, and Mesa's OpenGL for its WebGL on Xvfb.
-# shellcheck disable=SC2034 # read by the scripts that source this file
-WEBKIT_PACKAGES=(webkit2gtk-driver xvfb libgl1-mesa-dri)
+
+# The packages that Debian names differently from one release to the next,
+# chosen here alone by what the release's apt has (its lists are read first
+# where there are none). Sets
+#   WEBKIT_PACKAGES   WebKit for the web tests: WebKitGTK's WebDriver, which
+#                     brings WebKitGTK and its MiniBrowser (webkit2gtk-driver
+#                     in Debian 12 and 13, webkitgtk-webdriver from Debian 14
+#                     on), and Mesa's OpenGL for its WebGL on Xvfb;
+#   WINE_PACKAGE      wine64, which installs Wine's 64-bit loader
+#                     /usr/lib/wine/wine64 that runs the Windows build's
+#                     tests, or nothing where the release has no wine64
+#                     (Debian 14 so far has no Wine at all);
+#   SDL2_SOURCE_SUITE where SDL for Windows and the web, SDL 2 itself, comes
+#                     from: empty where the Linux build's libsdl2-dev is built
+#                     from Debian's libsdl2 source (Debian 12 and 13), whose
+#                     version it then is; trixie where libsdl2-dev is
+#                     sdl2-compat, SDL 2's interface on SDL 3 (Debian 14), so
+#                     that it is Debian 13's libsdl2 source (docs/windows.md
+#                     says why that one).
+release_packages() {
+    compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null || as_root apt-get update -q >/dev/null || exit 1
+    local webdriver=webkit2gtk-driver wine=wine64 sdl=
+    apt_has "$webdriver" || webdriver=webkitgtk-webdriver
+    apt_has "$wine" || wine=
+    [ "$(apt-cache show --no-all-versions libsdl2-dev 2>/dev/null | sed -n 's/^Source: \([^ ]*\).*/\1/p' | head -n 1)" = libsdl2 ] ||
+        sdl=trixie
+    # shellcheck disable=SC2034 # outputs, read by the scripts that source this file
+    WEBKIT_PACKAGES=("$webdriver" xvfb libgl1-mesa-dri) WINE_PACKAGE=$wine SDL2_SOURCE_SUITE=$sdl
+}
+
+# Succeeds where apt has a version of package $1 to install.
+apt_has() {
+    local candidate
+    candidate=$(LC_ALL=C apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: //p')
+    [ -n "$candidate" ] && [ "$candidate" != "(none)" ]
+}
 
 # Emscripten's JavaScript optimiser loads Debian's node-acorn, which a
 # Node.js from elsewhere, first on PATH, finds only through NODE_PATH.
@@ -272,18 +304,29 @@ debian_has_architecture() {
 # these, so every platform runs the same code as the Linux build and nothing
 # but Debian's packages is fetched. Where apt has no source index, one is
 # added that names the same places as the machine's own apt sources.
+# With a Debian release's code name $4, the version is instead the one in
+# that release's source index (trixie/main), which is added where apt has
+# none, and $2 is not installed.
 debian_source() {
-    local package=$1 installed=$2 version unpacked
-    ensure_packages "$installed" dpkg-dev
-    # The native package's: with arm64's installed too, the name alone names both.
-    version=$(dpkg-query -W -f='${source:Version}' "$installed:$(dpkg --print-architecture)")
+    local package=$1 installed=$2 suite=${4:-} version unpacked
+    if [ -n "$suite" ]; then
+        ensure_packages dpkg-dev
+        version=$(suite_source_version "$package" "$suite")
+        [ -n "$version" ] || { add_source_index "$suite" && version=$(suite_source_version "$package" "$suite"); } ||
+            return 1
+        [ -n "$version" ] || { echo "Debian's $suite has no source package $package" >&2; return 1; }
+    else
+        ensure_packages "$installed" dpkg-dev
+        # The native package's: with arm64's installed too, the name alone names both.
+        version=$(dpkg-query -W -f='${source:Version}' "$installed:$(dpkg --print-architecture)")
+    fi
     unpacked="$PWD/build/$3-source/$version"
     if [ ! -e "$unpacked/.unpacked" ]; then
         if ! apt-cache showsrc "$package" 2>/dev/null | grep -x "Version: $version" >/dev/null; then
             add_source_index || return 1
         fi
         rm -rf "$unpacked" && mkdir -p "$unpacked" || return 1
-        echo "Fetching Debian's source of $package $version (apt-get source $package=$version)"
+        echo "Fetching Debian's source of $package $version${suite:+ from $suite} (apt-get source $package=$version)"
         (cd "$unpacked" && apt-get source -q "$package=$version" >apt-source.log 2>&1) ||
             { cat "$unpacked/apt-source.log" >&2; return 1; }
         touch "$unpacked/.unpacked"
@@ -292,20 +335,50 @@ debian_source() {
     [ -n "$DEBIAN_SOURCE" ] || { echo "No unpacked source of $package in $unpacked" >&2; return 1; }
 }
 
+# The version of source package $1 in the source index of Debian release
+# $2 (its main component, not its updates), as apt-cache madison lists it.
+suite_source_version() {
+    LC_ALL=C apt-cache madison "$1" 2>/dev/null |
+        awk -F'|' -v index_name=" $2/main Sources" '{ gsub(/^ +| +$/, "", $2); gsub(/^ +| +$/, "", $3) }
+            substr($3, length($3) - length(index_name) + 1) == index_name { print $2; exit }'
+}
+
 # Adds deb-src entries for exactly the places the machine's deb entries name,
-# then updates apt's lists.
+# then updates apt's lists. With a release's code name $1, the entries are
+# for that release's main component instead, at the places that the
+# machine's entries for its own release (their first suite) name.
 add_source_index() {
-    local list=/etc/apt/sources.list.d/cellgarth2-deb-src
-    echo "apt has no source index: adding $list.{sources,list} from the machine's own apt sources"
+    local list=/etc/apt/sources.list.d/cellgarth2-deb-src${1:+-$1} suite=${1:-}
+    echo "apt has no source index${suite:+ of $suite}: adding $list.{sources,list} from the machine's own apt sources"
     {
         for file in /etc/apt/sources.list.d/*.sources; do
-            [ -e "$file" ] && [ "$file" != "$list.sources" ] || continue
-            sed 's/^Types:.*/Types: deb-src/' "$file"
-            echo
+            [ -e "$file" ] && [[ $file != /etc/apt/sources.list.d/cellgarth2-deb-src* ]] || continue
+            if [ -z "$suite" ]; then
+                sed 's/^Types:.*/Types: deb-src/' "$file"
+                echo
+            else
+                # Each paragraph whose suites include a release's own (one
+                # without a dash: not -updates, not -security).
+                LC_ALL=C awk -v suite="$suite" 'BEGIN { RS = ""; FS = "\n" }
+                    $0 ~ /(^|\n)Suites:([ \t]+[a-z]+)*[ \t]+[a-z]+([ \t]|$)/ {
+                        for (i = 1; i <= NF; i++) {
+                            if ($i ~ /^Types:/) $i = "Types: deb-src"
+                            else if ($i ~ /^Suites:/) $i = "Suites: " suite
+                            else if ($i ~ /^Components:/) $i = "Components: main"
+                            print $i
+                        }
+                        print ""
+                    }' "$file"
+            fi
         done
     } | as_root tee "$list.sources" >/dev/null
-    cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | grep '^deb ' | sed 's/^deb /deb-src /' |
-        as_root tee "$list.list" >/dev/null
+    cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | grep '^deb ' |
+        if [ -z "$suite" ]; then
+            sed 's/^deb /deb-src /'
+        else
+            # deb [OPTIONS] URI SUITE COMPONENT...: a line for the release's own suite.
+            LC_ALL=C sed -nE "s/^deb ((\[[^]]*\] +)?[^ ]+) +[a-z]+ .*/deb-src \1 $suite main/p"
+        fi | as_root tee "$list.list" >/dev/null
     as_root apt-get update -q >/dev/null || return 1
 }
 
@@ -341,8 +414,11 @@ build_once() {
     touch "$root/install/.built"
 }
 
-# Builds SDL from Debian's source of the version the Linux build uses, for
-# another platform, windows or web, into build/sdl-$1/install, once.
+# Builds SDL 2 from Debian's libsdl2 source, for another platform, windows
+# or web, into build/sdl-$1/install, once: of the version the Linux build
+# uses where that is SDL 2 itself, and otherwise, where the Linux build's SDL
+# is sdl2-compat, Debian 13's, so that Windows and the web keep SDL 2 itself,
+# as the released downloads have it (release_packages chooses).
 # Windows gets SDL2.dll to ship beside the program; the web a static library
 # with only what the program uses, its options in cmake/sdl-web.cmake, as
 # Emscripten links everything into one module.
@@ -368,7 +444,8 @@ build_sdl() {
         return 0
     fi
     [ -e "$root/install/.built" ] && echo "SDL for $platform in $root was built otherwise; building it again"
-    debian_source libsdl2 libsdl2-dev sdl || return 1
+    release_packages
+    debian_source libsdl2 libsdl2-dev sdl "$SDL2_SOURCE_SUITE" || return 1
     build_once "$root" "$DEBIAN_SOURCE" "${configure[@]}" -DSDL_TEST=OFF || return 1
     echo "$how" >"$root/install/.built"
 }

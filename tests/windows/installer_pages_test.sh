@@ -22,7 +22,8 @@ wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 # shellcheck source=../../harness/shell.sh # the harness, beside the tests
 source "$here/../../harness/shell.sh"
-needs "$wine" Xvfb xwininfo import convert compare
+needs_wine
+needs Xvfb xwininfo import convert compare
 begin_checks windows-installer-pages
 at_exit '"$wineserver" -k 2>/dev/null; "$wineserver" -w'
 

@@ -21,6 +21,7 @@ wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 # shellcheck source=../../harness/shell.sh
 source "$here/../../harness/shell.sh"
+needs_wine
 # Wine's own programs (wineboot, reg) speak the locale's language; they run,
 # like the tools that read their answers, in the harness's C locale.
 begin_checks windows-installer

@@ -23,7 +23,8 @@ here=$(dirname "$0")
 wine=/usr/lib/wine/wine64
 # shellcheck source=../../harness/shell.sh
 source "$here/../../harness/shell.sh"
-needs "$wine" Xvfb xwininfo convert compare icotool python3
+needs_wine
+needs Xvfb xwininfo convert compare icotool python3
 begin_checks windows-program
 # The program must start a Wine session of its own, with this run's
 # display: a session still running in the prefix (an earlier run's, ending,
