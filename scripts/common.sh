@@ -279,23 +279,38 @@ multiarch_versions_agree() {
     return "$status"
 }
 
-# Succeeds where this Debian release has architecture $1, whose cross
-# toolchain (crossbuild-essential-$1) apt then knows; says otherwise which
-# release first has it. apt's lists are read first where there are none.
+# Succeeds where this Debian release has architecture $1: apt knows its
+# cross toolchain (crossbuild-essential-$1), and the package registry serves
+# its packages (the Release file of apt's sources names it, so that SDL and
+# GoogleTest for it can be installed). Says otherwise which it lacks, and
+# which release first has it where this one is older. apt's lists are read
+# first where there are none.
 debian_has_architecture() {
-    apt-cache show "crossbuild-essential-$1" >/dev/null 2>&1 && return 0
-    as_root apt-get update -q >/dev/null || exit 1
-    apt-cache show "crossbuild-essential-$1" >/dev/null 2>&1 && return 0
-    local release number since
+    local release number since served
     release=$(. /etc/os-release && echo "${PRETTY_NAME:-this system}")
-    number=$(. /etc/os-release && echo "${VERSION_ID:-}")
-    since=$(debian_architectures -f since "name=$1")
-    if [[ $number =~ ^[0-9]+$ && $since =~ ^[0-9]+$ ]] && ((number < since)); then
-        echo "$release has no $1: Debian $since is the first release with it" >&2
-    else
-        echo "$release has no cross toolchain for $1 (crossbuild-essential-$1)" >&2
+    apt-cache show "crossbuild-essential-$1" >/dev/null 2>&1 || as_root apt-get update -q >/dev/null || exit 1
+    if ! apt-cache show "crossbuild-essential-$1" >/dev/null 2>&1; then
+        number=$(. /etc/os-release && echo "${VERSION_ID:-}")
+        since=$(debian_architectures -f since "name=$1")
+        if [[ $number =~ ^[0-9]+$ && $since =~ ^[0-9]+$ ]] && ((number < since)); then
+            echo "$release has no $1: Debian $since is the first release with it" >&2
+        else
+            echo "$release has no cross toolchain for $1 (crossbuild-essential-$1)" >&2
+        fi
+        return 1
     fi
+    served=$(registry_architectures)
+    grep -x -- "$1" <<<"$served" >/dev/null && return 0
+    echo "$release has no $1: its package registry serves none (it serves ${served//$'\n'/ })" >&2
     return 1
+}
+
+# The architectures that the package registry serves, one a line: those the
+# Release files of apt's sources name.
+registry_architectures() {
+    local lists
+    eval "$(apt-config shell lists Dir::State::Lists/d)"
+    cat "${lists:-/var/lib/apt/lists}"/*Release 2>/dev/null | LC_ALL=C sed -n 's/^Architectures: *//p' | tr -s ' ' '\n' | LC_ALL=C sort -u
 }
 
 # Unpacks Debian's source package $1, of the version of the installed

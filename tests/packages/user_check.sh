@@ -43,10 +43,22 @@ pass "the one-line report: $out"
 start_xvfb "$work/xvfb.log" || die "Xvfb did not start"
 cellgarth2 >"$work/out" 2>"$work/err" &
 program=$!
+# The window shows the finished picture: every pixel a region's bright
+# colour or a seed's marker, none left of the background, and no change.
+# SDL may be SDL 2 itself or SDL 2's interface over SDL 3 (sdl2-compat), as
+# the release's apt installs it: the libraries the program has mapped say
+# which.
+dumps=${CELLGARTH_DUMP_DIR:-$harness_tmp}
+found=$(python3 "$here/../support/finished_picture.py" "Cellgarth 2" --within 300 --save "$work/finished.ppm" 2>&1) ||
+    { cat "$work/err"; mkdir -p "$dumps" && cp "$work/finished.ppm" "$dumps/package-user-finished.ppm" 2>/dev/null
+      die "the window titled \"Cellgarth 2\" showed no finished picture: $found (the last picture read, if any: $dumps/package-user-finished.ppm)"; }
+pass "the window showed the finished picture: $found"
+libraries=$(grep -o 'libSDL[^/ ]*\.so[.0-9]*' "/proc/$program/maps" | LC_ALL=C sort -u | xargs)
+[ -n "$libraries" ] && pass "it draws through $libraries" || fail "it has no SDL library mapped"
 # The program takes one event a frame, and on a loaded machine its first
 # frames are slow: the window's going shows that it took the request, after
 # which it ends at once.
-python3 "$here/../support/request_close.py" "Cellgarth 2" --after 1 --until-closed 120 ||
+python3 "$here/../support/request_close.py" "Cellgarth 2" --until-closed 120 ||
     { cat "$work/err"; die "the window titled \"Cellgarth 2\" did not take a close request"; }
 expect_clean_exit
 ((failures == 0)) || die "the installed cellgarth2 did not end cleanly after the close request"

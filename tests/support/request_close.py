@@ -7,9 +7,15 @@ SECONDS, waits up to that long, after the request, for the window to be
 gone (destroyed or unmapped), which shows that the program took the
 request. Exits 1 when no such window appears, or when it is still shown."""
 import argparse
+import sys
 import time
 
 from Xlib import X, display, error, protocol
+
+# The shared helper is imported from this folder, which is the checkout's:
+# no compiled copy of it is left there.
+sys.dont_write_bytecode = True
+import x_window  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("title")
@@ -19,25 +25,7 @@ options = parser.parse_args()
 
 x = display.Display()
 root = x.screen().root
-
-
-def find():
-    for window in root.query_tree().children:
-        try:
-            if window.get_wm_name() == options.title and window.get_attributes().map_state == X.IsViewable:
-                return window
-        except Exception:  # the window went away while it was looked at
-            pass
-    return None
-
-
-for _ in range(200):
-    window = find()
-    if window:
-        break
-    time.sleep(0.1)
-else:
-    raise SystemExit(f'no window titled "{options.title}"')
+window = x_window.wait_for(root, options.title, 20)
 time.sleep(options.after)
 protocols = x.intern_atom("WM_PROTOCOLS")
 delete = x.intern_atom("WM_DELETE_WINDOW")
