@@ -6,13 +6,14 @@
 # program is started with what the desktop sets (DISPLAY, XAUTHORITY and
 # WAYLAND_DISPLAY read from the shell itself, SDL_VIDEODRIVER unset), its
 # seeds fixed by the test shim. One check a run, the first argument:
-#   entry          the window is titled "Cellgarth 2", its class (X11) or
+#   identity       the window is titled "Cellgarth 2", its class (X11) or
 #                  app id (Wayland) is cellgarth2, and GNOME's window tracker
 #                  matches it to the desktop entry
 #   title-bar      its frame is taller than its content, and the strip above
 #                  the content, in GNOME's own capture, is drawn
 #   window-system  it opens through X11 (XWayland) on SDL 2, and natively
-#                  on Wayland on SDL 3 (sdl2-compat, SDL 2.N.50 and later)
+#                  on Wayland on SDL 3 (under sdl2-compat), by the SDL the
+#                  program has loaded (desktop.sh)
 #   picture        GNOME's capture of its content equals the model's
 #                  finished picture, pixel for pixel
 #   close          the window's close, what its title bar's close button
@@ -25,7 +26,7 @@
 # preload (no_systemd.c) that tells the shell it runs in no systemd unit.
 # Run as root, the desktop runs as nobody, as the Wayland test's
 # compositors do.
-# Usage: gnome_test.sh CHECK PROGRAM SHIM MODEL_TOOL DESKTOP_ENTRY SEED_TIME SDL_VERSION NO_SYSTEMD
+# Usage: gnome_test.sh CHECK PROGRAM SHIM MODEL_TOOL DESKTOP_ENTRY SEED_TIME NO_SYSTEMD
 set -u -o pipefail
 check=$1
 program_path=$2
@@ -33,11 +34,12 @@ shim=$3
 model_tool=$4
 entry=$5
 seed_time=$6
-sdl_version=$7
-no_systemd=$8
+no_systemd=$7
 # shellcheck source=../../harness/shell.sh
 source "$(dirname "$0")/../../harness/shell.sh"
-case $check in entry | title-bar | window-system | picture | close) ;; *) die "no such check: $check" ;; esac
+# shellcheck source=desktop.sh
+source "$(dirname "$0")/desktop.sh"
+case $check in identity | title-bar | window-system | picture | close) ;; *) die "no such check: $check" ;; esac
 needs gnome-shell Xwayland dbus-run-session dbus-daemon gdbus base64 convert cmp
 begin_checks "gnome-$check"
 
@@ -183,7 +185,7 @@ capture() {
 }
 
 case $check in
-entry)
+identity)
     [ "$title" = "Cellgarth 2" ] && pass "the window is titled \"Cellgarth 2\"" || fail "the window is titled \"$title\""
     [ "$class" = cellgarth2 ] && pass "its class is cellgarth2" || fail "its class is \"$class\", not cellgarth2"
     [ "$app" = "$(basename "$entry")" ] && pass "GNOME's window tracker matches it to $app" ||
@@ -206,11 +208,9 @@ title-bar)
     fi
     ;;
 window-system)
-    IFS=. read -r _ _ sdl_patch <<<"$sdl_version"
-    expected=x11 line="SDL $sdl_version"
-    ((sdl_patch >= 50)) && expected=wayland line="sdl2-compat $sdl_version, over SDL 3"
-    [ "$type" = "$expected" ] && pass "on $line it opens through $type, as the README says" ||
-        fail "on $line it opens through $type, not $expected"
+    line=$(sdl_line "$program") && expected=$(sdl_window_system "$line") || die "cannot tell the program's SDL line"
+    [ "$type" = "$expected" ] && pass "on SDL $line it opens through $type, as the README says" ||
+        fail "on SDL $line it opens through $type, not $expected"
     ;;
 picture)
     "$model_tool" "$seed_time" "$seed_time" "$work" || die "the model tool failed"
