@@ -147,7 +147,8 @@ program=$!
 
 # The program's window, as GNOME sees it, one "key value" a line: title,
 # class, type (x11 or wayland), app (the desktop entry's id that the window
-# tracker matched, or what it made up), and the frame, buffer and client
+# tracker matched, or what it made up), whether GNOME decorates it (draws
+# its frame), and the frame, buffer and client
 # rectangles as "x y width height". Nothing while it has no window, or one
 # not yet given a size.
 find_window_js="const w = global.get_window_actors().map(a => a.meta_window).find(w => w.get_pid() === $program);"
@@ -157,12 +158,29 @@ const r = rect => [rect.x, rect.y, rect.width, rect.height].join(' ');
 const frame = w.get_frame_rect();
 return ['title ' + w.get_title(), 'class ' + w.get_wm_class(),
     'type ' + (w.get_client_type() === Meta.WindowClientType.X11 ? 'x11' : 'wayland'),
-    'app ' + (app ? app.get_id() : ''), 'frame ' + r(frame), 'buffer ' + r(w.get_buffer_rect()),
+    'app ' + (app ? app.get_id() : ''), 'decorated ' + w.decorated, 'frame ' + r(frame),
+    'buffer ' + r(w.get_buffer_rect()),
     'client ' + r(w.frame_rect_to_client_rect(frame))].join(String.fromCharCode(10));"
-window_or_end() { window=$(shell_eval "$window_js") && [ -n "$window" ] || ! kill -0 "$program" 2>/dev/null; }
-wait_until 30 window_or_end
-[ -n "$window" ] || { cat "$work/err" "$work/shell.log" >&2; die "no window of the program appeared under GNOME Shell"; }
 field() { sed -n "s/^$1 //p" <<<"$window"; }
+# The window is read until it holds still, two reads half a second apart
+# alike, and where GNOME decorates an X11 window, until its frame is there,
+# which mutter adds a moment after the window maps (on a loaded machine,
+# seconds after). Whatever it then is, the checks judge.
+previous=
+window_settled() {
+    window=$(shell_eval "$window_js") || return 1
+    if [ -z "$window" ]; then
+        kill -0 "$program" 2>/dev/null && return 1
+        return 0
+    fi
+    [ "$window" = "$previous" ] && { [ "$(field type) $(field decorated)" != "x11 true" ] ||
+        [ "$(field frame)" != "$(field client)" ]; } && return 0
+    previous=$window
+    sleep 0.5
+    return 1
+}
+wait_until 30 window_settled
+[ -n "$window" ] || { cat "$work/err" "$work/shell.log" >&2; die "no window of the program appeared under GNOME Shell"; }
 title=$(field title) class=$(field class) type=$(field type) app=$(field app)
 read -r frame_x frame_y frame_width frame_height <<<"$(field frame)"
 # Its content is the client area on X11; on Wayland, where the client draws
