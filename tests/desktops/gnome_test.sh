@@ -103,8 +103,9 @@ wait_until 10 test -S "$desktop/system-bus" || { cat "$work/system-bus.log"; die
     dbus-run-session -- bash -c 'echo "$$ $DBUS_SESSION_BUS_ADDRESS" >"$0.part" && mv "$0.part" "$0" &&
         exec gnome-shell --headless --wayland --virtual-monitor 1024x768 --mode=cellgarth2-test' \
     "$desktop/session" >"$work/shell.log" 2>&1 &
-stop_at_exit $!
 wait_until 20 test -s "$desktop/session" || { cat "$work/shell.log"; die "GNOME Shell's session did not start"; }
+# The shell alone is stopped at the end: dbus-run-session then stops its
+# bus, which it leaves running when it is stopped itself.
 read -r shell_pid session_bus <"$desktop/session"
 stop_at_exit "$shell_pid"
 
