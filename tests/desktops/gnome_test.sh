@@ -139,11 +139,13 @@ display=$(shell_eval 'return GLib.getenv("DISPLAY") ?? ""') &&
 [ -n "$display" ] && [ -n "$wayland_display" ] ||
     die "the shell names no X display (\"$display\") or Wayland display (\"$wayland_display\")"
 
-# The program as the desktop starts it, its seeds fixed, 1 ms between frames.
+# The program as the desktop starts it, its seeds fixed, 1 ms between
+# frames. A subshell sets the environment: env(1) would take a program whose
+# path holds = for one more variable.
 preload_shim "$shim"
-env -u SDL_VIDEODRIVER DISPLAY="$display" XAUTHORITY="$xauthority" WAYLAND_DISPLAY="$wayland_display" \
-    XDG_RUNTIME_DIR="$desktop/runtime" "${preload[@]}" SHIM_SEED_TIME="$seed_time" SHIM_DELAY_MS=1 \
-    "$program_path" >"$work/out" 2>"$work/err" &
+(unset SDL_VIDEODRIVER && export DISPLAY="$display" XAUTHORITY="$xauthority" WAYLAND_DISPLAY="$wayland_display" \
+    XDG_RUNTIME_DIR="$desktop/runtime" "${preload[@]}" SHIM_SEED_TIME="$seed_time" SHIM_DELAY_MS=1 &&
+    exec "$program_path") >"$work/out" 2>"$work/err" &
 program=$!
 
 # The program's window, as GNOME sees it, one "key value" a line: title,
