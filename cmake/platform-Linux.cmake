@@ -58,6 +58,15 @@ macro(cellgarth_install)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # On SDL 3 (Debian 14's sdl2-compat) the window under GNOME is a native
+  # Wayland one, whose title bar the program draws itself through libdecor,
+  # and only where a libdecor plugin is installed: libdecor-0-0 merely
+  # recommends one, and apt installs the recommendations of new packages
+  # alone, so a machine that has libdecor-0-0 without one shows the window
+  # with no title bar. The package recommends one: the GTK plugin, Debian
+  # 13's and 14's default, or else the cairo one, Debian 12's only plugin;
+  # the release's packages, made on Debian 12, install on all three.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdecor-0-plugin-1-gtk | libdecor-0-plugin-1-cairo")
   # A cross build is packaged for the architecture it was built for, not
   # the builder's; Debian's name for it comes from the target's triplet.
   if(CMAKE_CROSSCOMPILING)

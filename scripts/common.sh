@@ -81,6 +81,18 @@ weston_packages() {
 # shellcheck disable=SC2034 # read by the scripts that source this file
 KDE_PACKAGES=(kwin-wayland kwin-style-breeze dbus-daemon dbus-bin)
 
+# Sets GNOME_PACKAGES to what the GNOME test needs: GNOME Shell with
+# XWayland, D-Bus's session tools and gdbus; and the libdecor plugin that the
+# package recommends, by the name this release has (Debian 13 and later:
+# the GTK one, their default; Debian 12 has the cairo one alone), since on
+# SDL 3 the window is a native Wayland one whose title bar libdecor draws.
+gnome_packages() {
+    local plugin=libdecor-0-plugin-1-gtk
+    apt-cache show libdecor-0-plugin-1-gtk >/dev/null 2>&1 || plugin=libdecor-0-plugin-1-cairo
+    # shellcheck disable=SC2034 # an output, read by the scripts that source this file
+    GNOME_PACKAGES=(gnome-shell xwayland dbus-daemon libglib2.0-bin "$plugin")
+}
+
 # What building for the web needs: Debian's Emscripten, and CMake to drive it;
 # ImageMagick scales the web app's icons; GoogleTest's source for the tests
 # that run under Node.js.

@@ -133,6 +133,11 @@ package-files)
     [ "$(dpkg-deb -f "$deb" Package)" = cellgarth2 ] || die "wrong package name"
     depends=$(dpkg-deb -f "$deb" Depends)
     [[ $depends == *libsdl2-2.0-0* ]] || die "no dependency on SDL's runtime library: $depends"
+    # A plugin for libdecor, which draws a native Wayland window's title bar
+    # where the desktop leaves it to the program (GNOME, on SDL 3).
+    recommends=$(dpkg-deb -f "$deb" Recommends)
+    [ "$recommends" = "libdecor-0-plugin-1-gtk | libdecor-0-plugin-1-cairo" ] ||
+        die "the package does not recommend a libdecor plugin (GTK's, or cairo's): Recommends: $recommends"
     [[ $(dpkg-deb -f "$deb" Maintainer) == *"<"*@*.*">" ]] || die "no maintainer address"
     [ "$(dpkg-deb -f "$deb" Description | wc -l)" -ge 3 ] || die "no extended description"
     dpkg-deb -x "$deb" "$work/root" || die "cannot unpack $deb"

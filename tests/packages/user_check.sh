@@ -29,6 +29,11 @@ needs apt-get dpkg-query
 "${sudo[@]}" apt-get install -y -q "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; die "apt-get install $deb failed"; }
 dpkg-query -W -f='${Status}' libsdl2-2.0-0 | grep "ok installed" >/dev/null || die "SDL's runtime was not pulled in"
 pass "apt-get install $deb, with SDL's runtime"
+# With apt's defaults a libdecor plugin comes too, the package's
+# recommendation, which draws the title bar of a native Wayland window.
+plugins=$(dpkg-query -W -f='${Package} ${Status}\n' 'libdecor-0-plugin-1-*' 2>/dev/null | awk '$NF == "installed" { print $1 }')
+[ -n "$plugins" ] && pass "with a libdecor plugin, for a Wayland window's title bar: $plugins" ||
+    fail "apt installed no libdecor plugin (libdecor-0-plugin-1-*), which the package recommends"
 
 # An unknown video driver: the one-line report and status 1.
 status=0
