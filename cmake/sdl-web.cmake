@@ -1,4 +1,4 @@
-# SDL for the web, as scripts/common.sh builds it (cmake -C this file): a
+# SDL for the web, as scripts/lib/platforms.sh builds it (cmake -C this file): a
 # static library with only what the program uses, built for size. The
 # program opens one window with an accelerated renderer (WebGL through
 # OpenGL ES 2), uploads its picture into one static texture each frame,
@@ -28,5 +28,5 @@ endforeach()
 # does all of it. Compiled for link-time optimisation, so that the page's
 # link (-flto, cmake/platform-Emscripten.cmake) leaves out what the program
 # never reaches. They sit with the size build's own flags, so that the
-# build's CMAKE_C_FLAGS stay free for the path maps of scripts/common.sh.
+# build's CMAKE_C_FLAGS stay free for the path maps of scripts/lib/platforms.sh.
 set(CMAKE_C_FLAGS_MINSIZEREL "-Os -DNDEBUG -DSDL_LEAN_AND_MEAN=1 -flto" CACHE STRING "")

@@ -47,8 +47,8 @@ if [ "$kind" = shellcheck ]; then
     # `check && pass || fail` (pass only prints, so fail never runs after a
     # passed check), functions reached only through traps or wait_until, and
     # single quotes that keep $ for a `bash -c` script. What is left there
-    # is checked by reading. -x follows the harness and common.sh, which the
-    # scripts source, so that the variables they set are known.
+    # is checked by reading. -x follows the harness, common.sh and scripts/lib,
+    # which the scripts source, so that the variables they set are known.
     # Two files a call, on every core: each call reads the sourced files again.
     cd "$source" || die "cannot enter $source"
     printf '%s\0' "${scripts[@]}" | xargs -0 -n 2 -P "$(nproc)" shellcheck -x -P SCRIPTDIR -S warning -f gcc -- \
