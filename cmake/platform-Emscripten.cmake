@@ -51,10 +51,11 @@ macro(cellgarth_install)
   # archive, and then finds them missing, so they are named to it first (-u).
   # The web test links a module that fails on purpose with the same options,
   # but for the list of the program's own functions.
-  # Emscripten 4 and later end the runtime after any call into the program
-  # that returns or throws, the resumed main among them; the module is given
-  # Emscripten 3's way instead, which ends it only after one that returned, so
-  # that a fault after the first sleep reaches the page as a fault.
+  # Emscripten 6 ends the runtime after any call into the program that
+  # returned or threw, the resumed main among them; from version 4 on, the
+  # module is given Emscripten 3's way instead, which ends it only after one
+  # that returned, so that a fault after the first sleep reaches the page as
+  # a fault. Debian 12's and 13's Emscripten 3 link as before.
   set(CELLGARTH_WEB_CALLBACK_OPTIONS)
   if(EMSCRIPTEN_VERSION VERSION_GREATER_EQUAL 4)
     set(CELLGARTH_WEB_CALLBACK_OPTIONS --js-library ${PROJECT_SOURCE_DIR}/cmake/web-user-callback.js)
