@@ -55,7 +55,9 @@ macro(cellgarth_install)
   # returned or threw, the resumed main among them; from version 4 on, the
   # module is given Emscripten 3's way instead, which ends it only after one
   # that returned, so that a fault after the first sleep reaches the page as
-  # a fault. Debian 12's and 13's Emscripten 3 link as before.
+  # a fault; and a C++ exception that nothing catches is thrown to the page as
+  # in Emscripten 3, where Emscripten 6 aborts without a reason. Debian 12's
+  # and 13's Emscripten 3 link as before.
   set(CELLGARTH_WEB_CALLBACK_OPTIONS)
   if(EMSCRIPTEN_VERSION VERSION_GREATER_EQUAL 4)
     set(CELLGARTH_WEB_CALLBACK_OPTIONS --js-library ${PROJECT_SOURCE_DIR}/cmake/web-user-callback.js)

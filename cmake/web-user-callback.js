@@ -19,3 +19,22 @@ addToLibrary({
     }
   },
 });
+
+// A C++ exception, which nothing can catch in this module (catching is
+// left out), is thrown to JavaScript as the address of its object, as in
+// Emscripten 3, so that the page can say what stopped the program;
+// Emscripten 6 aborts there without a reason. With run-time checks both
+// stop with Emscripten's message that catching is not enabled.
+addToLibrary({
+  __cxa_throw__deps: ['$ExceptionInfo', '$uncaughtExceptionCount'],
+  __cxa_throw: (ptr, type, destructor) => {
+    var info = new ExceptionInfo(ptr);
+    info.init(type, destructor);
+    uncaughtExceptionCount++;
+#if ASSERTIONS
+    {{{ makeThrow() }}}
+#else
+    throw ptr;
+#endif
+  },
+});

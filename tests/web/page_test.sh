@@ -112,15 +112,12 @@ finished_picture() {
     rm -f "$previous"
     # The darkest pixel's brightest channel comes through -print, which
     # ImageMagick 6 and 7 both write; ImageMagick 7 writes no -format text
-    # to info:. compare's count of differing pixels is the first word of
-    # its report (ImageMagick 7 adds the share in brackets).
-    local darkest differing
+    # to info:.
+    local darkest
     for _ in $(seq 150); do
         ask shot "$1" || { fail "$2: no screenshot: $reply"; return 1; }
         darkest=$(convert "$1" -alpha off -separate -evaluate-sequence max -print '%[min]' null:)
-        differing=
-        [ -e "$previous" ] && differing=$(compare -metric AE "$previous" "$1" null: 2>&1)
-        if [ -n "$darkest" ] && [ "$darkest" != 0 ] && [ "${differing%% *}" = 0 ]; then
+        if [ -n "$darkest" ] && [ "$darkest" != 0 ] && [ -e "$previous" ] && same_pixels "$previous" "$1"; then
             return 0
         fi
         cp "$1" "$previous"
