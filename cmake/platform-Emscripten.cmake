@@ -51,12 +51,26 @@ macro(cellgarth_install)
   # archive, and then finds them missing, so they are named to it first (-u).
   # The web test links a module that fails on purpose with the same options,
   # but for the list of the program's own functions.
+  # Emscripten 6 ends the runtime after any call into the program that
+  # returned or threw, the resumed main among them; from version 4 on, the
+  # module is given Emscripten 3's way instead, which ends it only after one
+  # that returned, so that a fault after the first sleep reaches the page as
+  # a fault; and a C++ exception that nothing catches is thrown to the page as
+  # in Emscripten 3, where Emscripten 6 aborts without a reason. Debian 12's
+  # and 13's Emscripten 3 link as before.
+  set(CELLGARTH_WEB_CALLBACK_OPTIONS)
+  if(EMSCRIPTEN_VERSION VERSION_GREATER_EQUAL 4)
+    set(CELLGARTH_WEB_CALLBACK_OPTIONS --js-library ${PROJECT_SOURCE_DIR}/cmake/web-user-callback.js)
+  endif()
   set(CELLGARTH_WEB_LINK_OPTIONS -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT -sEXIT_RUNTIME=1 -sENVIRONMENT=web
       -sMALLOC=emmalloc -flto -Oz -Wl,-u,__cxa_increment_exception_refcount
-      -Wl,-u,__cxa_decrement_exception_refcount ${CELLGARTH_WEB_GL_OPTIONS}
+      -Wl,-u,__cxa_decrement_exception_refcount ${CELLGARTH_WEB_CALLBACK_OPTIONS} ${CELLGARTH_WEB_GL_OPTIONS}
       $<$<BOOL:${CELLGARTH_WEB_ASSERTIONS}>:-sASSERTIONS=1>)
   list(JOIN CELLGARTH_ASYNCIFY_ADD , asyncify_add)
   target_link_options(cellgarth2 PRIVATE ${CELLGARTH_WEB_LINK_OPTIONS} -sASYNCIFY_ADD=${asyncify_add})
+  if(CELLGARTH_WEB_CALLBACK_OPTIONS)
+    set_property(TARGET cellgarth2 APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/web-user-callback.js)
+  endif()
   set(site ${PROJECT_BINARY_DIR}/site)
   set_target_properties(cellgarth2 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site})
   # The page the program runs in, and what makes it an app to install: its

@@ -315,7 +315,7 @@ same_pixels() {
 matching_model() {
     local model
     for model in "$2"/finished-*.ppm; do
-        [ "$(compare -metric AE "$model" "$1" null: 2>&1)" = 0 ] && { echo "$model"; return; }
+        same_pixels "$model" "$1" && { echo "$model"; return; }
     done
 }
 

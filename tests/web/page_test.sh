@@ -110,10 +110,14 @@ answer() {
 finished_picture() {
     local previous="$work/previous.png"
     rm -f "$previous"
+    # The darkest pixel's brightest channel comes through -print, which
+    # ImageMagick 6 and 7 both write; ImageMagick 7 writes no -format text
+    # to info:.
+    local darkest
     for _ in $(seq 150); do
         ask shot "$1" || { fail "$2: no screenshot: $reply"; return 1; }
-        if [ "$(convert "$1" -alpha off -separate -evaluate-sequence max -format '%[min]' info:)" != 0 ] &&
-            [ -e "$previous" ] && [ "$(compare -metric AE "$previous" "$1" null: 2>&1)" = 0 ]; then
+        darkest=$(convert "$1" -alpha off -separate -evaluate-sequence max -print '%[min]' null:)
+        if [ -n "$darkest" ] && [ "$darkest" != 0 ] && [ -e "$previous" ] && same_pixels "$previous" "$1"; then
             return 0
         fi
         cp "$1" "$previous"
