@@ -130,6 +130,11 @@ start_program() {
     program=$!
 }
 
+# How long a window may take to appear. A loaded machine (the sanitizer
+# build on two cores beside other builds, as in CI) starts the program, SDL
+# and Mesa slowly; the wait ends as soon as the window is there.
+window_timeout=60
+
 # Starts the program as a user does where XWayland runs too, under the
 # compositor $2 whose views the function $1 finds ("$1 any" prints "wayland
 # APP_ID" or "x11"), and checks that it opens its window through the window
@@ -139,7 +144,7 @@ expect_chosen_system() {
     local finder=$1 compositor=$2 sdl fifo=no expected=x11 system app_id class found=
     start_program chosen
     chosen_or_end() { found=$("$finder" any) && [ -n "$found" ] || ! kill -0 "$program" 2>/dev/null; }
-    wait_until 20 chosen_or_end
+    wait_until "$window_timeout" chosen_or_end
     if [ -z "$found" ]; then
         cat "$work/err" >&2
         die "no window titled \"Cellgarth 2\" appeared under $compositor with DISPLAY set as well"
@@ -173,7 +178,7 @@ expect_window() {
     local finder=$1 compositor=$2 log=$3 found=
     start_program
     window_or_end() { found=$("$finder") && [ -n "$found" ] || ! kill -0 "$program" 2>/dev/null; }
-    wait_until 20 window_or_end
+    wait_until "$window_timeout" window_or_end
     if [ -z "$found" ]; then
         cat "$work/err" "$log" >&2
         die "no window titled \"Cellgarth 2\" appeared under $compositor"
