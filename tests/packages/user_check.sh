@@ -119,8 +119,11 @@ close_and_expect_clean_exit() {
     ((failures == 0)) || die "the installed cellgarth2 did not end cleanly after the close request"
 }
 
-# The size of the window titled "Cellgarth 2", as "WIDTHxHEIGHT", once it is
-# shown.
+# The size of the window titled "Cellgarth 2", as "WIDTHxHEIGHT" in $size,
+# once it is shown; or $size empty once the program has ended.
+window_or_end() {
+    window_size || program_ended
+}
 window_size() {
     size=$(LC_ALL=C xwininfo -name "Cellgarth 2" 2>/dev/null |
         awk '/^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } /Map State: IsViewable/ { shown = 1 }
@@ -135,9 +138,15 @@ check_other() {
     runner=$(architecture_runner "$arch") || die "no runner for $arch's programs"
     local run=(${runner:+"$runner"} /usr/bin/cellgarth2)
     expect_no_display_report "${run[@]}"
+    # The program asks SDL for an accelerated renderer, which SDL's X11
+    # driver makes with the architecture's OpenGL, as a desktop of that
+    # architecture has it (here Xvfb brings the machine's own alone).
+    LC_ALL=C "${sudo[@]}" apt-get install -y -q --no-install-recommends "libgl1:$arch" "libglx-mesa0:$arch" "libgl1-mesa-dri:$arch" \
+        >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; die "could not install OpenGL for $arch"; }
     "${run[@]}" >"$work/out" 2>"$work/err" &
     program=$!
-    wait_until 120 window_size || { cat "$work/err"; die "$arch: no window titled \"Cellgarth 2\" was shown"; }
+    wait_until 120 window_or_end || die "$arch: no window titled \"Cellgarth 2\" was shown within 120 s"
+    [ -n "$size" ] || die "$arch: the program ended before its window was shown, saying: $(cat "$work/out" "$work/err")"
     [ "$size" = 640x480 ] && pass "$arch: the window \"Cellgarth 2\" is shown, $size" ||
         fail "$arch: the window \"Cellgarth 2\" is $size, not 640x480"
     close_and_expect_clean_exit
