@@ -138,11 +138,14 @@ check_other() {
     runner=$(architecture_runner "$arch") || die "no runner for $arch's programs"
     local run=(${runner:+"$runner"} /usr/bin/cellgarth2)
     expect_no_display_report "${run[@]}"
-    # The program asks SDL for an accelerated renderer, which SDL's X11
-    # driver makes with the architecture's OpenGL, as a desktop of that
-    # architecture has it (here Xvfb brings the machine's own alone).
+    # SDL opens the window through the architecture's X11 libraries, which
+    # SDL 3 loads at run time and so does not depend on, and asks for an
+    # accelerated renderer, which it makes with the architecture's OpenGL:
+    # both as a desktop of that architecture has them (here Xvfb brings the
+    # machine's own alone).
     LC_ALL=C "${sudo[@]}" apt-get install -y -q --no-install-recommends "libgl1:$arch" "libglx-mesa0:$arch" "libgl1-mesa-dri:$arch" \
-        >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; die "could not install OpenGL for $arch"; }
+        "libx11-6:$arch" "libxext6:$arch" "libxcursor1:$arch" "libxi6:$arch" "libxrandr2:$arch" "libxfixes3:$arch" "libxss1:$arch" \
+        >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; die "could not install X11 and OpenGL for $arch"; }
     "${run[@]}" >"$work/out" 2>"$work/err" &
     program=$!
     wait_until 120 window_or_end || die "$arch: no window titled \"Cellgarth 2\" was shown within 120 s"
