@@ -26,6 +26,10 @@
 #   debian_architectures [-f FIELD] [CONDITION...]  the architectures of the
 #                       table cmake/debian-architectures, one a line
 #   architecture_runner ARCH   what runs ARCH's programs here, or nothing
+#   no_display_text     SDL's text for SDL_Init with no display, from this
+#                       machine's SDL
+#   expect_no_display_report COMMAND...  the program, with no display, reports
+#                       it in one line with that text, and status 1
 #   pe_time_stamp FILE  the time stamp in a Windows program's COFF header
 #   expect_no_link_time FILE NAME EPOCH   that stamp is 0 or EPOCH
 #   wait_until SECONDS COMMAND...   polls COMMAND every 0.1 s until it succeeds
@@ -327,6 +331,32 @@ changelog_date() { bash "$harness_root/cmake/changelog-date.sh" "$@"; }
 # The Debian architectures that the project builds for, read from its one
 # table by cmake/debian-architectures.sh, which says how to ask.
 debian_architectures() { bash "$harness_root/cmake/debian-architectures.sh" "$@"; }
+
+# SDL's own text for SDL_Init on the X11 driver with no display, read from
+# the machine's SDL (python3's ctypes) when the test runs. Every
+# architecture's SDL installed beside it is the same version (multiarch holds
+# them to it), so this is the text of each.
+no_display_text() {
+    env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 python3 -c '
+import ctypes
+sdl = ctypes.CDLL("libSDL2-2.0.so.0")
+sdl.SDL_GetError.restype = ctypes.c_char_p
+if sdl.SDL_Init(0x20) == 0:  # SDL_INIT_VIDEO
+    raise SystemExit("SDL_Init succeeded with no display")
+print(sdl.SDL_GetError().decode())'
+}
+
+# Fails where the program run by the command that follows, started with no
+# display, does not report it in one line, with SDL's text, and status 1.
+expect_no_display_report() {
+    local out status=0 text before=$failures
+    text=$(no_display_text) && [ -n "$text" ] || { fail "cannot read SDL's text for SDL_Init with no display"; return; }
+    # Not through env(1), which would take a path holding = for a variable.
+    out=$(unset DISPLAY WAYLAND_DISPLAY && export SDL_VIDEODRIVER=x11 && "$@" 2>/dev/null) || status=$?
+    [ "$status" -eq 1 ] || fail "$*: ended with status $status, not 1, with no display"
+    [ "$out" = "Error in CSDL::Init : $text" ] || fail "$*: reported '$out' with no display, not SDL's '$text'"
+    ((failures > before)) || pass "$* with no display: '$out', status 1"
+}
 
 # The qemu-user program that runs architecture $1's programs on this
 # machine, or nothing where the machine runs them itself: those of its own

@@ -77,31 +77,6 @@ check_tarball() {
     done <<<"$listing"
 }
 
-# SDL's own text for SDL_Init on the X11 driver with no display, read from
-# the machine's SDL when the test runs. Every architecture's SDL is the same
-# version as the machine's (multiarch holds them to it), so this is the text
-# of each.
-no_display_text() {
-    env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 python3 -c '
-import ctypes
-sdl = ctypes.CDLL("libSDL2-2.0.so.0")
-sdl.SDL_GetError.restype = ctypes.c_char_p
-if sdl.SDL_Init(0x20) == 0:  # SDL_INIT_VIDEO
-    raise SystemExit("SDL_Init succeeded with no display")
-print(sdl.SDL_GetError().decode())'
-}
-
-# The program from a package, started with no display: one line, with SDL's
-# text, and status 1.
-check_program_runs() {
-    local out status=0 text
-    text=$(no_display_text) && [ -n "$text" ] || { fail "cannot read SDL's text for SDL_Init with no display"; return; }
-    # Not through env(1), which would take a path holding = for a variable.
-    out=$(unset DISPLAY WAYLAND_DISPLAY && export SDL_VIDEODRIVER=x11 && "$@" 2>/dev/null) || status=$?
-    [ "$status" -eq 1 ] || fail "$*: ended with status $status, not 1, with no display"
-    [ "$out" = "Error in CSDL::Init : $text" ] || fail "$*: reported '$out' with no display, not SDL's '$text'"
-}
-
 # A Debian package of the release, for architecture $2, whose program the
 # file tool describes as $3.
 check_package() {
@@ -220,7 +195,7 @@ $(diff <(echo "$listed") <(echo "$present"))"
             fail "the notes do not list cellgarth2_${version}_$arch.deb"
         [ -x "$work/root-$arch/usr/bin/cellgarth2" ] || continue
         # qemu-user loads Debian's SDL for the architecture (libsdl2-2.0-0:ARCH) through multiarch.
-        check_program_runs ${runner:+"$runner"} "$work/root-$arch/usr/bin/cellgarth2"
+        expect_no_display_report ${runner:+"$runner"} "$work/root-$arch/usr/bin/cellgarth2"
     done
     # The zip holds the program and SDL2.dll in one folder, neither stamped
     # with its link time: both are linked with --no-insert-timestamp, so the
