@@ -58,7 +58,7 @@ first="$work/first/cellgarth2"
 # GNU ld lays out a Windows program's import tables in the order of its
 # import libraries' paths, and mingw-w64's own lie under /usr: a checkout
 # whose path sorts before /usr (as under /tmp or /home) could give other
-# bytes than one whose path sorts after it (as under /var or /work). So the
+# bytes than one whose path sorts after it (as under /var). So the
 # second copy goes to the other side of /usr from the first: under /var/tmp
 # when the first sorts before /usr, else under /tmp. Debian makes both
 # writable by every user. That folder is locked and removed as $work is,
