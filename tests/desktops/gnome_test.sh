@@ -168,7 +168,9 @@ field() { sed -n "s/^$1 //p" <<<"$window"; }
 # The window is read until it holds still, two reads half a second apart
 # alike, and where GNOME decorates an X11 window, until its frame is there,
 # which mutter adds a moment after the window maps (on a loaded machine,
-# seconds after). Whatever it then is, the checks judge.
+# seconds after). Whatever it then is, the checks judge. The wait is as long
+# as the Wayland test's, for a loaded machine; it ends as soon as the window
+# holds still.
 previous=
 window_settled() {
     window=$(shell_eval "$window_js") || return 1
@@ -182,7 +184,7 @@ window_settled() {
     sleep 0.5
     return 1
 }
-wait_until 30 window_settled
+wait_until 60 window_settled
 [ -n "$window" ] || { cat "$work/err" "$work/shell.log" >&2; die "no window of the program appeared under GNOME Shell"; }
 title=$(field title) class=$(field class) type=$(field type) app=$(field app)
 read -r frame_x frame_y frame_width frame_height <<<"$(field frame)"
