@@ -29,3 +29,19 @@ sdl_window_system() {
     *) echo "no SDL line $1" >&2; return 1 ;;
     esac
 }
+
+# What the program $1 is doing, for a test whose window did not come: each
+# of its threads with its state and where in the kernel it waits, and each
+# process it started (a plugin's helper, such as an image loader). From
+# /proc alone, so that it needs no tool.
+describe_program() {
+    local task child
+    [ -d "/proc/$1" ] || { echo "The program (process $1) has ended." >&2; return 0; }
+    echo "The program (process $1), thread by thread (name, state, kernel wait):" >&2
+    for task in /proc/"$1"/task/*; do
+        echo "  $(cat "$task/comm" 2>/dev/null) $(cut -d' ' -f3 "$task/stat" 2>/dev/null) $(cat "$task/wchan" 2>/dev/null)" >&2
+    done
+    for child in $(cat /proc/"$1"/task/*/children 2>/dev/null); do
+        [ -r "/proc/$child/cmdline" ] && echo "  its child $child: $(tr '\0' ' ' 2>/dev/null <"/proc/$child/cmdline")" >&2
+    done
+}

@@ -185,7 +185,8 @@ window_settled() {
     return 1
 }
 wait_until 60 window_settled
-[ -n "$window" ] || { cat "$work/err" "$work/shell.log" >&2; die "no window of the program appeared under GNOME Shell"; }
+[ -n "$window" ] || { cat "$work/err" "$work/shell.log" >&2; describe_program "$program"
+    die "no window of the program appeared under GNOME Shell"; }
 title=$(field title) class=$(field class) type=$(field type) app=$(field app)
 read -r frame_x frame_y frame_width frame_height <<<"$(field frame)"
 # Its content is the client area on X11; on Wayland, where the client draws

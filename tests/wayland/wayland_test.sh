@@ -147,6 +147,7 @@ expect_chosen_system() {
     wait_until "$window_timeout" chosen_or_end
     if [ -z "$found" ]; then
         cat "$work/err" >&2
+        describe_program "$program"
         die "no window titled \"Cellgarth 2\" appeared under $compositor with DISPLAY set as well"
     fi
     sdl=$(sdl_line "$program") || die "cannot tell the program's SDL line"
@@ -181,6 +182,7 @@ expect_window() {
     wait_until "$window_timeout" window_or_end
     if [ -z "$found" ]; then
         cat "$work/err" "$log" >&2
+        describe_program "$program"
         die "no window titled \"Cellgarth 2\" appeared under $compositor"
     fi
     read -r app_id width height x y <<<"$found"
