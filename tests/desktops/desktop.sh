@@ -39,7 +39,9 @@ describe_program() {
     [ -d "/proc/$1" ] || { echo "The program (process $1) has ended." >&2; return 0; }
     echo "The program (process $1), thread by thread (name, state, kernel wait):" >&2
     for task in /proc/"$1"/task/*; do
-        echo "  $(cat "$task/comm" 2>/dev/null) $(cut -d' ' -f3 "$task/stat" 2>/dev/null) $(cat "$task/wchan" 2>/dev/null)" >&2
+        # The state follows the name in stat, which ends at its last ")";
+        # a thread's name may hold spaces and parentheses itself.
+        echo "  $(cat "$task/comm" 2>/dev/null) $(sed 's/.*) //; s/ .*//' "$task/stat" 2>/dev/null) $(cat "$task/wchan" 2>/dev/null)" >&2
     done
     for child in $(cat /proc/"$1"/task/*/children 2>/dev/null); do
         [ -r "/proc/$child/cmdline" ] && echo "  its child $child: $(tr '\0' ' ' 2>/dev/null <"/proc/$child/cmdline")" >&2
