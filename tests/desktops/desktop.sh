@@ -47,3 +47,28 @@ describe_program() {
         [ -r "/proc/$child/cmdline" ] && echo "  its child $child: $(tr '\0' ' ' 2>/dev/null <"/proc/$child/cmdline")" >&2
     done
 }
+
+# Whether the program $1, which has shown no window, is stuck where SDL 3
+# with libdecor's GTK plugin now and then stops on a loaded machine: inside
+# SDL_CreateWindow, its main thread waits in poll, in the plugin's dispatch,
+# for an event from the compositor that never comes (seen under GNOME Shell
+# 50 and weston 16 on Debian 14, the stack read with gdb). It is not the
+# program's own wait: the program has not reached its frame loop. From /proc
+# alone: its main thread in poll, and the plugin loaded where its map can
+# be read.
+stuck_in_libdecor() {
+    [ "$(cat "/proc/$1/wchan" 2>/dev/null)" = do_sys_poll ] || return 1
+    [ ! -r "/proc/$1/maps" ] || grep -q '/libdecor-gtk\.so' "/proc/$1/maps" 2>/dev/null
+}
+
+# Where the program $1 showed no window $2 and is stuck so, says so, ends it
+# and returns 0, so that the test starts it once more; otherwise returns 1.
+# A second start that shows no window fails the test as before.
+once_more_if_stuck() {
+    stuck_in_libdecor "$1" || return 1
+    describe_program "$1"
+    echo "NOTE: the program showed no window $2 and waits in SDL_CreateWindow, in libdecor's GTK plugin, for an event that does not come; it is ended and started once more" >&2
+    kill -KILL "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+    return 0
+}

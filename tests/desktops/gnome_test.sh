@@ -143,19 +143,19 @@ display=$(shell_eval 'return GLib.getenv("DISPLAY") ?? ""') &&
 # frames. A subshell sets the environment: env(1) would take a program whose
 # path holds = for one more variable.
 preload_shim "$shim"
-(unset SDL_VIDEODRIVER && export DISPLAY="$display" XAUTHORITY="$xauthority" WAYLAND_DISPLAY="$wayland_display" \
-    XDG_RUNTIME_DIR="$desktop/runtime" "${preload[@]}" SHIM_SEED_TIME="$seed_time" SHIM_DELAY_MS=1 &&
-    exec "$program_path") >"$work/out" 2>"$work/err" &
-program=$!
-
-# The program's window, as GNOME sees it, one "key value" a line: title,
-# class, type (x11 or wayland), app (the desktop entry's id that the window
-# tracker matched, or what it made up), whether GNOME decorates it (draws
-# its frame), and the frame, buffer and client
-# rectangles as "x y width height". Nothing while it has no window, or one
-# not yet given a size.
-find_window_js="const w = global.get_window_actors().map(a => a.meta_window).find(w => w.get_pid() === $program);"
-window_js="$find_window_js if (!w || w.get_frame_rect().width === 0) return '';
+start_program() {
+    (unset SDL_VIDEODRIVER && export DISPLAY="$display" XAUTHORITY="$xauthority" WAYLAND_DISPLAY="$wayland_display" \
+        XDG_RUNTIME_DIR="$desktop/runtime" "${preload[@]}" SHIM_SEED_TIME="$seed_time" SHIM_DELAY_MS=1 &&
+        exec "$program_path") >"$work/out" 2>"$work/err" &
+    program=$!
+    # The program's window, as GNOME sees it, one "key value" a line: title,
+    # class, type (x11 or wayland), app (the desktop entry's id that the
+    # window tracker matched, or what it made up), whether GNOME decorates
+    # it (draws its frame), and the frame, buffer and client rectangles as
+    # "x y width height". Nothing while it has no window, or one not yet
+    # given a size.
+    find_window_js="const w = global.get_window_actors().map(a => a.meta_window).find(w => w.get_pid() === $program);"
+    window_js="$find_window_js if (!w || w.get_frame_rect().width === 0) return '';
 const app = Shell.WindowTracker.get_default().get_window_app(w);
 const r = rect => [rect.x, rect.y, rect.width, rect.height].join(' ');
 const frame = w.get_frame_rect();
@@ -164,13 +164,15 @@ return ['title ' + w.get_title(), 'class ' + w.get_wm_class(),
     'app ' + (app ? app.get_id() : ''), 'decorated ' + w.decorated, 'frame ' + r(frame),
     'buffer ' + r(w.get_buffer_rect()),
     'client ' + r(w.frame_rect_to_client_rect(frame))].join(String.fromCharCode(10));"
+}
 field() { sed -n "s/^$1 //p" <<<"$window"; }
 # The window is read until it holds still, two reads half a second apart
 # alike, and where GNOME decorates an X11 window, until its frame is there,
 # which mutter adds a moment after the window maps (on a loaded machine,
-# seconds after). Whatever it then is, the checks judge. The wait is as long
-# as the Wayland test's, for a loaded machine; it ends as soon as the window
-# holds still.
+# seconds after). Whatever it then is, the checks judge. The wait, 40 s, is
+# for a loaded machine, and ends as soon as the window holds still; where the
+# program is then stuck in libdecor's GTK plugin (desktop.sh), it is started
+# once more and given 60 s.
 previous=
 window_settled() {
     window=$(shell_eval "$window_js") || return 1
@@ -184,7 +186,13 @@ window_settled() {
     sleep 0.5
     return 1
 }
-wait_until 60 window_settled
+start_program
+wait_until 40 window_settled
+if [ -z "$window" ] && once_more_if_stuck "$program" "under GNOME Shell within 40 s"; then
+    previous=
+    start_program
+    wait_until 60 window_settled
+fi
 [ -n "$window" ] || { cat "$work/err" "$work/shell.log" >&2; describe_program "$program"
     die "no window of the program appeared under GNOME Shell"; }
 title=$(field title) class=$(field class) type=$(field type) app=$(field app)
