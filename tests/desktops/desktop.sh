@@ -62,12 +62,13 @@ stuck_in_libdecor() {
 }
 
 # Where the program $1 showed no window $2 and is stuck so, says so, ends it
-# and returns 0, so that the test starts it once more; otherwise returns 1.
-# A second start that shows no window fails the test as before.
+# and returns 0, so that the test starts it again; otherwise returns 1. A
+# test starts it at most three times; the last start that shows no window
+# fails the test as before.
 once_more_if_stuck() {
     stuck_in_libdecor "$1" || return 1
     describe_program "$1"
-    echo "NOTE: the program showed no window $2 and waits in SDL_CreateWindow, in libdecor's GTK plugin, for an event that does not come; it is ended and started once more" >&2
+    echo "NOTE: the program showed no window $2 and waits in SDL_CreateWindow, in libdecor's GTK plugin, for an event that does not come; it is ended and started again" >&2
     kill -KILL "$1" 2>/dev/null
     wait "$1" 2>/dev/null
     return 0

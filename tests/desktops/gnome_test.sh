@@ -172,7 +172,7 @@ field() { sed -n "s/^$1 //p" <<<"$window"; }
 # seconds after). Whatever it then is, the checks judge. The wait, 40 s, is
 # for a loaded machine, and ends as soon as the window holds still; where the
 # program is then stuck in libdecor's GTK plugin (desktop.sh), it is started
-# once more and given 60 s.
+# again, up to twice.
 previous=
 window_settled() {
     window=$(shell_eval "$window_js") || return 1
@@ -188,11 +188,12 @@ window_settled() {
 }
 start_program
 wait_until 40 window_settled
-if [ -z "$window" ] && once_more_if_stuck "$program" "under GNOME Shell within 40 s"; then
+for _ in 1 2; do
+    [ -z "$window" ] && once_more_if_stuck "$program" "under GNOME Shell within 40 s" || break
     previous=
     start_program
-    wait_until 60 window_settled
-fi
+    wait_until 40 window_settled
+done
 [ -n "$window" ] || { cat "$work/err" "$work/shell.log" >&2; describe_program "$program"
     die "no window of the program appeared under GNOME Shell"; }
 title=$(field title) class=$(field class) type=$(field type) app=$(field app)

@@ -134,7 +134,7 @@ start_program() {
 # build on two cores beside other builds, as in CI) starts the program, SDL
 # and Mesa slowly; the wait ends as soon as the window is there. Where the
 # program is then stuck in libdecor's GTK plugin (desktop.sh), it is started
-# once more and given 60 s.
+# again, up to twice.
 window_timeout=40
 
 # Starts the program as a user does where XWayland runs too, under the
@@ -147,10 +147,11 @@ expect_chosen_system() {
     start_program chosen
     chosen_or_end() { found=$("$finder" any) && [ -n "$found" ] || ! kill -0 "$program" 2>/dev/null; }
     wait_until "$window_timeout" chosen_or_end
-    if [ -z "$found" ] && once_more_if_stuck "$program" "under $compositor within $window_timeout s"; then
+    for _ in 1 2; do
+        [ -z "$found" ] && once_more_if_stuck "$program" "under $compositor within $window_timeout s" || break
         start_program chosen
-        wait_until 60 chosen_or_end
-    fi
+        wait_until "$window_timeout" chosen_or_end
+    done
     if [ -z "$found" ]; then
         cat "$work/err" >&2
         describe_program "$program"
@@ -186,10 +187,11 @@ expect_window() {
     start_program
     window_or_end() { found=$("$finder") && [ -n "$found" ] || ! kill -0 "$program" 2>/dev/null; }
     wait_until "$window_timeout" window_or_end
-    if [ -z "$found" ] && once_more_if_stuck "$program" "under $compositor within $window_timeout s"; then
+    for _ in 1 2; do
+        [ -z "$found" ] && once_more_if_stuck "$program" "under $compositor within $window_timeout s" || break
         start_program
-        wait_until 60 window_or_end
-    fi
+        wait_until "$window_timeout" window_or_end
+    done
     if [ -z "$found" ]; then
         cat "$work/err" "$log" >&2
         describe_program "$program"
