@@ -56,13 +56,15 @@ settings_key='HKLM\Software\The Cellgarth 2 developers'
 registry_value() { "$wine" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -nE "s/^ +$2 +REG_SZ +//p"; }
 # Whether the registry key $1 is there. reg.exe ends with status 1 both for
 # a key that is not there and when Wine itself cannot run it (a broken
-# prefix, say), so "not there" is its own answer alone, in the C locale's
-# words; any other answer ends the test.
+# prefix, say), so "not there" is its own answer, a line in the C locale's
+# words; any other answer ends the test. Wine may print a line of its own
+# beside that one (seen once on a loaded machine, after the uninstaller:
+# "wine client error:d0: "), which does not change reg's answer.
 registry_key_exists() {
     local answer status=0
     answer=$("$wine" reg query "$1" 2>&1) || status=$?
     ((status == 0)) && return 0
-    [ "$status" -eq 1 ] && [ "$(tr -d '\r' <<<"$answer")" = "reg: Unable to find the specified registry key" ] &&
+    [ "$status" -eq 1 ] && tr -d '\r' <<<"$answer" | grep -qxF "reg: Unable to find the specified registry key" &&
         return 1
     die "Wine's reg could not read the registry (status $status): $answer"
 }
