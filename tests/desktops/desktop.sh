@@ -61,15 +61,23 @@ stuck_in_libdecor() {
     [ ! -r "/proc/$1/maps" ] || grep -q '/libdecor-gtk\.so' "/proc/$1/maps" 2>/dev/null
 }
 
-# Where the program $1 showed no window $2 and is stuck so, says so, ends it
-# and returns 0, so that the test starts it again; otherwise returns 1. A
-# test starts it at most three times; the last start that shows no window
-# fails the test as before.
-once_more_if_stuck() {
-    stuck_in_libdecor "$1" || return 1
-    describe_program "$1"
-    echo "NOTE: the program showed no window $2 and waits in SDL_CreateWindow, in libdecor's GTK plugin, for an event that does not come; it is ended and started again" >&2
-    kill -KILL "$1" 2>/dev/null
-    wait "$1" 2>/dev/null
-    return 0
+# Starts the program with the command given after the first three
+# arguments (it sets $program) and waits up to $1 s (wait_until) for the
+# condition $2. Where the command $3 then fails (no window came) and the
+# program is stuck so, says so, ends it and starts it again: three starts
+# at most. The test judges what the last start showed, as before.
+start_until_shown() {
+    local timeout=$1 condition=$2 shown=$3 start=("${@:4}") _
+    "${start[@]}"
+    wait_until "$timeout" "$condition"
+    for _ in 2 3; do
+        "$shown" && return 0
+        stuck_in_libdecor "${program:?the start command sets it}" || return 0
+        describe_program "$program"
+        echo "NOTE: the program showed no window within $timeout s and waits in SDL_CreateWindow, in libdecor's GTK plugin, for an event that does not come; it is ended and started again" >&2
+        kill -KILL "$program" 2>/dev/null
+        wait "$program" 2>/dev/null
+        "${start[@]}"
+        wait_until "$timeout" "$condition"
+    done
 }

@@ -147,7 +147,7 @@ start_program() {
     (unset SDL_VIDEODRIVER && export DISPLAY="$display" XAUTHORITY="$xauthority" WAYLAND_DISPLAY="$wayland_display" \
         XDG_RUNTIME_DIR="$desktop/runtime" "${preload[@]}" SHIM_SEED_TIME="$seed_time" SHIM_DELAY_MS=1 &&
         exec "$program_path") >"$work/out" 2>"$work/err" &
-    program=$!
+    program=$! previous=
     # The program's window, as GNOME sees it, one "key value" a line: title,
     # class, type (x11 or wayland), app (the desktop entry's id that the
     # window tracker matched, or what it made up), whether GNOME decorates
@@ -173,7 +173,6 @@ field() { sed -n "s/^$1 //p" <<<"$window"; }
 # for a loaded machine, and ends as soon as the window holds still; where the
 # program is then stuck in libdecor's GTK plugin (desktop.sh), it is started
 # again, up to twice.
-previous=
 window_settled() {
     window=$(shell_eval "$window_js") || return 1
     if [ -z "$window" ]; then
@@ -186,14 +185,8 @@ window_settled() {
     sleep 0.5
     return 1
 }
-start_program
-wait_until 40 window_settled
-for _ in 1 2; do
-    [ -z "$window" ] && once_more_if_stuck "$program" "under GNOME Shell within 40 s" || break
-    previous=
-    start_program
-    wait_until 40 window_settled
-done
+window_shown() { [ -n "$window" ]; }
+start_until_shown 40 window_settled window_shown start_program
 [ -n "$window" ] || { cat "$work/err" "$work/shell.log" >&2; describe_program "$program"
     die "no window of the program appeared under GNOME Shell"; }
 title=$(field title) class=$(field class) type=$(field type) app=$(field app)

@@ -136,6 +136,9 @@ start_program() {
 # program is then stuck in libdecor's GTK plugin (desktop.sh), it is started
 # again, up to twice.
 window_timeout=40
+# Whether the window that expect_chosen_system or expect_window waits for
+# came ($found is theirs).
+found_shown() { [ -n "$found" ]; }
 
 # Starts the program as a user does where XWayland runs too, under the
 # compositor $2 whose views the function $1 finds ("$1 any" prints "wayland
@@ -144,14 +147,8 @@ window_timeout=40
 # desktop entry; then ends it through its quit request, with SIGTERM.
 expect_chosen_system() {
     local finder=$1 compositor=$2 sdl fifo=no expected=x11 system app_id class found=
-    start_program chosen
     chosen_or_end() { found=$("$finder" any) && [ -n "$found" ] || ! kill -0 "$program" 2>/dev/null; }
-    wait_until "$window_timeout" chosen_or_end
-    for _ in 1 2; do
-        [ -z "$found" ] && once_more_if_stuck "$program" "under $compositor within $window_timeout s" || break
-        start_program chosen
-        wait_until "$window_timeout" chosen_or_end
-    done
+    start_until_shown "$window_timeout" chosen_or_end found_shown start_program chosen
     if [ -z "$found" ]; then
         cat "$work/err" >&2
         describe_program "$program"
@@ -184,14 +181,8 @@ expect_chosen_system() {
 # $y set.
 expect_window() {
     local finder=$1 compositor=$2 log=$3 found=
-    start_program
     window_or_end() { found=$("$finder") && [ -n "$found" ] || ! kill -0 "$program" 2>/dev/null; }
-    wait_until "$window_timeout" window_or_end
-    for _ in 1 2; do
-        [ -z "$found" ] && once_more_if_stuck "$program" "under $compositor within $window_timeout s" || break
-        start_program
-        wait_until "$window_timeout" window_or_end
-    done
+    start_until_shown "$window_timeout" window_or_end found_shown start_program
     if [ -z "$found" ]; then
         cat "$work/err" "$log" >&2
         describe_program "$program"
