@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstddef>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -34,27 +35,43 @@ TEST_F(Stress, MemcheckFindsNoInvalidAccessOrUninitialisedUse)
 }
 #endif
 
+// A leak is growth, so the memory check compares each later reading with
+// the one at frame 200, when the window has been up for 200 frames and
+// what start-up makes is made, and never fails on memory given back. It
+// reads the memory the program holds of its own (see AnonymousKiB): the
+// whole resident size also counts the pages of its libraries and of the GL
+// driver, which the kernel drops on a loaded machine (by more than 13 MiB
+// in one run) and reads back when they are used. The margin, 1 MiB, allows
+// for the allocator's heap moving by a few pages, and is less than one
+// leaked 640x480 buffer of 4-byte pixels (1200 KiB), or a leak of 1 KiB a
+// frame over the 1200 frames after the first reading.
 TEST_F(Stress, ALongRunKeepsItsMemoryFlatAndItsFinishedPicture)
 {
     Launch launch;
     launch.environment["SHIM_DELAY_MS"] = "1";
     ASSERT_NO_FATAL_FAILURE(Start(launch));
-    std::vector<long> resident;
-    for (const long frames : {200L, 600L, 1000L, 1400L}) {
+    const std::vector<long> readAt = {200, 600, 1000, 1400};
+    std::vector<long> held;
+    for (const long frames : readAt) {
         ASSERT_TRUE(WaitForPresents(frames, 120s));
         long kib = 0;
-        ASSERT_TRUE(ResidentKiB(kib));
-        resident.push_back(kib);
+        ASSERT_TRUE(AnonymousKiB(kib));
+        held.push_back(kib);
         if (frames >= 1000) {
             EXPECT_TRUE(SameFrame(Capture(), FinishedPicture(), kFieldWidth, "long-run-" + std::to_string(frames)));
         }
     }
 #ifndef CELLGARTH_SANITIZE
-    // AddressSanitizer holds freed blocks back on purpose, so the resident
-    // size means something only in the ordinary build.
-    const auto [low, high] = std::minmax_element(resident.begin(), resident.end());
-    EXPECT_LE(*high - *low, 1024) << "resident memory from frame 200 to 1400 (KiB): " << resident[0] << ", "
-                                  << resident[1] << ", " << resident[2] << ", " << resident[3];
+    // AddressSanitizer holds freed blocks back on purpose, so the program's
+    // memory means something only in the ordinary build.
+    constexpr long kMarginKiB = 1024;
+    const auto peak = std::max_element(held.begin() + 1, held.end());
+    std::string readings;
+    for (std::size_t i = 0; i < held.size(); ++i)
+        readings += " " + std::to_string(held[i]) + " at frame " + std::to_string(readAt[i]) + ";";
+    EXPECT_LE(*peak - held.front(), kMarginKiB)
+        << "the program's anonymous memory grew by " << *peak - held.front() << " KiB from frame " << readAt.front()
+        << " to frame " << readAt[static_cast<std::size_t>(peak - held.begin())] << " (KiB:" << readings << ")";
 #endif
     display->RequestClose(window);
     ExpectCleanExit();

@@ -209,17 +209,29 @@ protected:
         return lines;
     }
 
-    // The program's resident memory in KiB, from /proc; a failure says why
-    // it could not be read.
-    testing::AssertionResult ResidentKiB(long& kib) const
+    // The memory the program holds of its own in KiB, from /proc: its
+    // anonymous pages, resident (RssAnon) or swapped out (VmSwap). That is its
+    // heap, its stacks and its anonymous maps, such as the GL driver's
+    // buffers; not the pages of the files it maps, its libraries', which the
+    // kernel drops under memory pressure and reads back when they are used,
+    // nor shared memory. A failure says why it could not be read.
+    testing::AssertionResult AnonymousKiB(long& kib) const
     {
         const std::string path = "/proc/" + std::to_string(program->Pid()) + "/status";
         std::ifstream status(path);
         if (!status) return testing::AssertionFailure() << "cannot open " << path;
+        std::optional<long> resident;
+        std::optional<long> swapped;
         std::string field;
-        while (status >> field)
-            if (field == "VmRSS:" && status >> kib && kib > 0) return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "no resident size (VmRSS) in " << path;
+        long value = 0;
+        while (status >> field) {
+            if (field == "RssAnon:" && status >> value) resident = value;
+            if (field == "VmSwap:" && status >> value) swapped = value;
+        }
+        if (!resident || !swapped)
+            return testing::AssertionFailure() << "no anonymous memory (RssAnon and VmSwap) in " << path;
+        kib = *resident + *swapped;
+        return testing::AssertionSuccess();
     }
 
     ScratchDirectory scratch;
