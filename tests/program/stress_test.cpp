@@ -36,15 +36,17 @@ TEST_F(Stress, MemcheckFindsNoInvalidAccessOrUninitialisedUse)
 #endif
 
 // A leak is growth, so the memory check compares each later reading with
-// the one at frame 200, when the window has been up for 200 frames and
-// what start-up makes is made, and never fails on memory given back. It
-// reads the memory the program holds of its own (see AnonymousKiB): the
-// whole resident size also counts the pages of its libraries and of the GL
-// driver, which the kernel drops on a loaded machine (by more than 13 MiB
-// in one run) and reads back when they are used. The margin, 1 MiB, allows
-// for the allocator's heap moving by a few pages, and is less than one
-// leaked 640x480 buffer of 4-byte pixels (1200 KiB), or a leak of 1 KiB a
-// frame over the 1200 frames after the first reading.
+// the one at frame 200, when the window has been up for 200 frames and what
+// start-up makes is made, and never fails on memory given back. It reads
+// the memory the program holds of its own (see AnonymousKiB): the whole
+// resident size also counts the pages of its libraries and of the GL
+// driver, which the kernel drops on a loaded machine (13 MiB of them in
+// one run) and reads back when they are used. The margin, 1 MiB, allows for
+// the allocator's heap moving by a few pages, and is less than one leaked
+// 640x480 buffer of 4-byte pixels (1200 KiB). A small steady leak shows
+// once it outgrows the margin and the freed memory that the allocator hands
+// out first, which is resident already: a leak of 2 KiB a frame shows, one
+// of 1 KiB a frame may not.
 TEST_F(Stress, ALongRunKeepsItsMemoryFlatAndItsFinishedPicture)
 {
     Launch launch;
@@ -68,10 +70,10 @@ TEST_F(Stress, ALongRunKeepsItsMemoryFlatAndItsFinishedPicture)
     const auto peak = std::max_element(held.begin() + 1, held.end());
     std::string readings;
     for (std::size_t i = 0; i < held.size(); ++i)
-        readings += " " + std::to_string(held[i]) + " at frame " + std::to_string(readAt[i]) + ";";
+        readings += (i == 0 ? "" : ", ") + std::to_string(held[i]) + " at frame " + std::to_string(readAt[i]);
     EXPECT_LE(*peak - held.front(), kMarginKiB)
         << "the program's anonymous memory grew by " << *peak - held.front() << " KiB from frame " << readAt.front()
-        << " to frame " << readAt[static_cast<std::size_t>(peak - held.begin())] << " (KiB:" << readings << ")";
+        << " to frame " << readAt[static_cast<std::size_t>(peak - held.begin())] << " (KiB: " << readings << ")";
 #endif
     display->RequestClose(window);
     ExpectCleanExit();
