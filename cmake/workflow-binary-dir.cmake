@@ -1,7 +1,8 @@
 # Prints the build tree of a workflow preset of CMakePresets.json: the
-# binaryDir of its first step's configure preset, or of the preset that one
-# inherits, with ${sourceDir} filled in. scripts/common.sh locks that tree
-# while the workflow runs.
+# binaryDir of its first step's configure preset, or else of the first of
+# the presets it inherits that has one, searched as CMake searches them,
+# with ${sourceDir} and ${presetName} filled in. scripts/common.sh locks that
+# tree while the workflow runs.
 #   cmake -DWORKFLOW=NAME -P workflow-binary-dir.cmake
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
@@ -21,18 +22,52 @@ function(find_preset kind name out)
   message(FATAL_ERROR "CMakePresets.json has no ${kind} entry named ${name}")
 endfunction()
 
-find_preset(workflowPresets "${WORKFLOW}" workflow)
-string(JSON configure GET "${workflow}" steps 0 name)
-while(TRUE)
-  find_preset(configurePresets "${configure}" preset)
+# The binaryDir of the configure preset NAME: its own, or else the first
+# found depth-first among the presets it inherits, in the order it lists
+# them. "inherits" is one name or a list of names.
+function(find_binary_dir name out)
+  find_preset(configurePresets "${name}" preset)
   string(JSON binary_dir ERROR_VARIABLE no_binary_dir GET "${preset}" binaryDir)
   if(NOT no_binary_dir)
-    break()
+    set(${out} "${binary_dir}" PARENT_SCOPE)
+    return()
   endif()
-  string(JSON configure ERROR_VARIABLE no_parent GET "${preset}" inherits)
-  if(no_parent)
-    message(FATAL_ERROR "The configure preset ${configure} names no build tree")
+  set(parents "")
+  string(JSON type ERROR_VARIABLE no_parent TYPE "${preset}" inherits)
+  if(type STREQUAL "STRING")
+    string(JSON parents GET "${preset}" inherits)
+  elseif(type STREQUAL "ARRAY")
+    string(JSON count LENGTH "${preset}" inherits)
+    if(count GREATER 0)
+      math(EXPR last "${count} - 1")
+      foreach(i RANGE ${last})
+        string(JSON parent GET "${preset}" inherits ${i})
+        list(APPEND parents "${parent}")
+      endforeach()
+    endif()
   endif()
-endwhile()
+  foreach(parent IN LISTS parents)
+    find_binary_dir("${parent}" binary_dir)
+    if(NOT binary_dir STREQUAL "")
+      set(${out} "${binary_dir}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
+find_preset(workflowPresets "${WORKFLOW}" workflow)
+string(JSON configure GET "${workflow}" steps 0 name)
+find_binary_dir("${configure}" binary_dir)
+if(binary_dir STREQUAL "")
+  message(FATAL_ERROR "The configure preset ${configure} names no build tree")
+endif()
+# Any other macro would be left in the path as it is, naming the wrong tree.
+string(REPLACE "\${sourceDir}" "" other_macros "${binary_dir}")
+string(REPLACE "\${presetName}" "" other_macros "${other_macros}")
+if(other_macros MATCHES "\\$(env|penv)?{")
+  message(FATAL_ERROR "The build tree of ${configure}, ${binary_dir}, has a macro that this script does not fill in")
+endif()
 string(REPLACE "\${sourceDir}" "${source_dir}" binary_dir "${binary_dir}")
+string(REPLACE "\${presetName}" "${configure}" binary_dir "${binary_dir}")
 execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${binary_dir}")
