@@ -99,6 +99,80 @@ check_package() {
     expect_time64 "$root/usr/bin/cellgarth2" "$deb's program"
 }
 
+# The signatures of a signed release, each good for its keyring, which
+# holds one key; and a changed byte makes the signature bad.
+check_signatures() {
+    local keyring="$release/cellgarth2-archive-keyring.pgp" dists="$release/apt/dists/stable" keys
+    keys=$(LC_ALL=C gpg --batch --no-default-keyring --with-colons --show-keys "$keyring" 2>/dev/null | grep -c '^pub:')
+    [ "$keys" -eq 1 ] || fail "cellgarth2-archive-keyring.pgp holds $keys keys, not one"
+    LC_ALL=C gpgv --keyring "$keyring" "$release/SHA256SUMS.asc" "$release/SHA256SUMS" >"$work/gpgv.log" 2>&1 &&
+        pass "SHA256SUMS.asc is a good signature of SHA256SUMS by the release's key" ||
+        { cat "$work/gpgv.log" >&2; fail "SHA256SUMS.asc is no good signature of SHA256SUMS by cellgarth2-archive-keyring.pgp"; }
+    sed '1s/^./x/' "$release/SHA256SUMS" >"$work/SHA256SUMS.changed"
+    if LC_ALL=C gpgv --keyring "$keyring" "$release/SHA256SUMS.asc" "$work/SHA256SUMS.changed" >/dev/null 2>&1; then
+        fail "SHA256SUMS.asc is a good signature of SHA256SUMS with a byte changed"
+    fi
+    LC_ALL=C gpgv --keyring "$keyring" "$dists/Release.gpg" "$dists/Release" >"$work/gpgv.log" 2>&1 ||
+        { cat "$work/gpgv.log" >&2; fail "apt/dists/stable/Release.gpg is no good signature of Release"; }
+    LC_ALL=C gpgv --keyring "$keyring" --output "$work/InRelease.text" "$dists/InRelease" >"$work/gpgv.log" 2>&1 ||
+        { cat "$work/gpgv.log" >&2; fail "apt/dists/stable/InRelease is not signed by the release's key"; }
+    cmp -s "$work/InRelease.text" "$dists/Release" || fail "apt/dists/stable/InRelease does not sign the Release file beside it"
+}
+
+# The release's apt repository: its pool holds the release's packages; its
+# Release file is dated $1 (the changelog's date), names the suite, the
+# component and every architecture, and lists each index with its right
+# checksum, the software centres' data uncompressed too, as apt fetches it
+# only so; and cellgarth2.sources names that suite and component.
+check_apt_repository() {
+    local repo="$release/apt" dists="$release/apt/dists/stable" arch deb path field want
+    [ -d "$repo" ] || { fail "the release has no apt repository (apt/)"; return; }
+    diff <(cd "$release" && find . -maxdepth 1 -name 'cellgarth2_*.deb' -printf 'main/c/cellgarth2/%P\n' | sort) \
+        <(find "$repo/pool" -type f -printf '%P\n' | sort) >&2 ||
+        fail "apt/pool does not hold exactly the release's packages (as main/c/cellgarth2/NAME)"
+    for deb in "$release"/cellgarth2_*.deb; do
+        cmp -s "$deb" "$repo/pool/main/c/cellgarth2/${deb##*/}" || fail "apt/pool's ${deb##*/} is not the release's"
+    done
+    [ -f "$dists/Release" ] || { fail "apt has no dists/stable/Release"; return; }
+    declare -A fields=([Suite]=stable [Codename]=stable [Components]=main
+        [Architectures]="$(printf '%s\n' "${debian_packages[@]}" | LC_ALL=C sort | xargs)"
+        [Date]="$(LC_ALL=C date -u -R -d "@$1")")
+    for field in "${!fields[@]}"; do
+        want=${fields[$field]}
+        [ "$(sed -n "s/^$field: //p" "$dists/Release")" = "$want" ] ||
+            fail "apt's Release says '$(grep "^$field:" "$dists/Release")', not '$field: $want'"
+    done
+    # Each file that Release lists under SHA256, with its size and checksum.
+    local listed
+    listed=$(awk '/^[^ ]/ { in_sha = ($1 == "SHA256:") ; next } in_sha { print $1, $2, $3 }' "$dists/Release")
+    while read -r want size path; do
+        [ -f "$dists/$path" ] || { fail "apt's Release lists $path, which is not there"; continue; }
+        [ "$(sha256sum <"$dists/$path" | cut -d ' ' -f 1) $(stat -c %s "$dists/$path")" = "$want $size" ] ||
+            fail "apt's Release gives $path another checksum or size"
+    done <<<"$listed"
+    for arch in "${debian_packages[@]}"; do
+        for path in "main/binary-$arch/Packages" "main/binary-$arch/Packages.gz" "main/dep11/Components-$arch.yml" \
+            "main/dep11/Components-$arch.yml.gz"; do
+            grep -q " $path\$" <<<"$listed" || fail "apt's Release does not list $path"
+        done
+        grep -qx "Filename: pool/main/c/cellgarth2/cellgarth2_${version}_$arch.deb" "$dists/main/binary-$arch/Packages" ||
+            fail "apt's index of $arch names no cellgarth2_${version}_$arch.deb"
+        grep -qx "ID: org.cellgarth.Cellgarth2" "$dists/main/dep11/Components-$arch.yml" &&
+            grep -qx "Package: cellgarth2" "$dists/main/dep11/Components-$arch.yml" ||
+            fail "apt's software centre data for $arch does not describe org.cellgarth.Cellgarth2 in cellgarth2"
+    done
+    for path in main/dep11/icons-48x48.tar main/dep11/icons-64x64.tar main/dep11/icons-128x128.tar; do
+        grep -q " $path\$" <<<"$listed" && grep -q " $path.gz\$" <<<"$listed" || fail "apt's Release does not list $path and $path.gz"
+        tar -tf "$dists/$path" 2>/dev/null | grep -qx cellgarth2_org.cellgarth.Cellgarth2.png ||
+            fail "apt's $path holds no icon of the program"
+    done
+    declare -A entry=([Types]=deb [Suites]=stable [Components]=main [Signed-By]=/etc/apt/keyrings/cellgarth2.pgp)
+    for field in "${!entry[@]}"; do
+        [ "$(sed -n "s/^$field: //p" "$release/cellgarth2.sources")" = "${entry[$field]}" ] ||
+            fail "cellgarth2.sources does not say '$field: ${entry[$field]}'"
+    done
+}
+
 # The release folder $1: skipped where there is none; its version in
 # $version and the checkout that made it in $checkout.
 open_release() {
@@ -123,25 +197,39 @@ check)
         runner=$(architecture_runner "$arch") || die "no runner for $arch's programs"
         runners+=(${runner:+"$runner"})
     done
-    needs lintian dpkg-deb ar file readelf "${runners[@]}" unzip zipinfo sha256sum od
+    needs lintian dpkg-deb ar file readelf "${runners[@]}" unzip zipinfo sha256sum od gpg gpgv
     echo "Checking the release of Cellgarth 2 $version in $release"
     expected=("cellgarth2-$version.tar.gz" "cellgarth2-$version-win64.zip" "cellgarth2-$version-web.tar.gz"
-        "cellgarth2-$version-notes.txt" SHA256SUMS)
+        "cellgarth2-$version-notes.txt" SHA256SUMS cellgarth2.sources)
+    # A signed release has the signature of SHA256SUMS and the key that
+    # checks it; an unsigned one neither.
+    signatures=(SHA256SUMS.asc cellgarth2-archive-keyring.pgp)
+    signed=0
+    for file in "${signatures[@]}"; do [ -e "$release/$file" ] && signed=$((signed + 1)); done
+    case $signed in
+    0) echo "The release is unsigned: its signatures are not checked." ;;
+    2) expected+=("${signatures[@]}") signed=1 ;;
+    *) fail "the release has one of ${signatures[*]} without the other" ;;
+    esac
     for arch in "${debian_packages[@]}"; do expected+=("cellgarth2_${version}_$arch.deb"); done
     # The installer, which the README promises in every release.
     expected+=("cellgarth2-$version-win64-setup.exe")
     for file in "${expected[@]}"; do
         [ -f "$release/$file" ] || fail "the release has no $file"
     done
-    unexpected=$(find "$release" -mindepth 1 -maxdepth 1 -printf '%f\n' | grep -vxF -f <(printf '%s\n' "${expected[@]}"))
+    unexpected=$(find "$release" -mindepth 1 -maxdepth 1 ! \( -type d -name apt \) -printf '%f\n' |
+        grep -vxF -f <(printf '%s\n' "${expected[@]}"))
     [ -z "$unexpected" ] || fail "the release holds files it should not: $unexpected"
 
     # SHA256SUMS names every other file once, and their sums are right.
     listed=$(sed 's/^[0-9a-f]\{64\}  //' "$release/SHA256SUMS" | sort)
-    present=$(find "$release" -mindepth 1 -maxdepth 1 ! -name SHA256SUMS -printf '%f\n' | sort)
+    present=$(find "$release" -mindepth 1 -maxdepth 1 -type f ! -name SHA256SUMS ! -name SHA256SUMS.asc \
+        ! -name cellgarth2-archive-keyring.pgp -printf '%f\n' | sort)
     [ "$listed" = "$present" ] || fail "SHA256SUMS does not list exactly the other files:
 $(diff <(echo "$listed") <(echo "$present"))"
     (cd "$release" && sha256sum --strict --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the files"
+
+    ((signed)) && check_signatures
 
     # The tarballs, dated as the source's changelog is.
     source_tarball="$release/cellgarth2-$version.tar.gz"
@@ -197,6 +285,8 @@ $(diff <(echo "$listed") <(echo "$present"))"
         # qemu-user loads Debian's SDL for the architecture (libsdl2-2.0-0:ARCH) through multiarch.
         expect_no_display_report ${runner:+"$runner"} "$work/root-$arch/usr/bin/cellgarth2"
     done
+    check_apt_repository "$epoch"
+
     # The zip holds the program and SDL2.dll in one folder, neither stamped
     # with its link time: both are linked with --no-insert-timestamp, so the
     # COFF header's time stamp is 0 (as tests/windows/pe_test.sh checks too).
@@ -283,8 +373,12 @@ reproducible)
     (cd "$tree" && umask 077 && "${builder[@]}" env HOME="$home" TZ="NPT-5:45" LC_ALL=C.UTF-8 \
         SOURCE_DATE_EPOCH=1000000000 scripts/release --snapshot >"$work/second.log" 2>&1) ||
         { tail -n 40 "$work/second.log" >&2; die "the second build failed"; }
+    # The apt repository, unsigned, is the same too.
+    diff -r --exclude=InRelease --exclude=Release.gpg "$release/apt" "$tree/build/release/apt" >&2 ||
+        fail "the second build gives another apt repository"
     if cmp -s "$release/SHA256SUMS" "$tree/build/release/SHA256SUMS"; then
-        echo "PASS: the second build, from the source tarball elsewhere, gives the same SHA256SUMS"
+        ((failures == 0)) || finish
+        echo "PASS: the second build, from the source tarball elsewhere, gives the same SHA256SUMS and apt repository"
         exit 0
     fi
     diff "$release/SHA256SUMS" "$tree/build/release/SHA256SUMS" >&2
