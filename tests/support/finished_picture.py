@@ -16,7 +16,7 @@ import argparse
 import sys
 import time
 
-from Xlib import X, display
+from Xlib import X, display, error
 
 # The shared helper is imported from this folder, which is the checkout's:
 # no compiled copy of it is left there.
@@ -82,7 +82,14 @@ window = x_window.wait_for(root, options.title, options.within)
 last, problem, finished, width, height = None, "no picture read", None, 0, 0
 changed = time.monotonic()
 while time.monotonic() < deadline:
-    pixels, width, height = picture(window)
+    try:
+        pixels, width, height = picture(window)
+    except (error.BadDrawable, error.BadWindow, error.BadMatch):
+        # The window went between two reads: SDL may replace the window it
+        # opened first with another, as SDL 3 does for an OpenGL renderer.
+        # The one titled so now is read instead, while time remains.
+        window = x_window.wait_for(root, options.title, max(deadline - time.monotonic(), 0))
+        continue
     problem = verdict(pixels, width, height)
     if pixels != last:
         changed, last = time.monotonic(), pixels
