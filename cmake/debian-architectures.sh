@@ -4,7 +4,7 @@
 #
 # Usage: debian-architectures.sh [-f FIELD] [CONDITION...]
 #   Prints FIELD (the name where none is given) of every architecture that
-#   meets each CONDITION, one a line, in the table's order:
+#   meets each CONDITION, each on a line of its own, in the table's order:
 #     FIELD=VALUE   the field is VALUE (ci: the releases listed hold VALUE)
 #     FIELD!=VALUE  it is not
 #   debian-architectures.sh package=cross    arm64 armel armhf i386 ppc64el

@@ -72,7 +72,7 @@ if [ "$engine" != chromium ]; then
     start_xvfb "$work/xvfb.log" || die "Xvfb did not start"
 fi
 
-# The driver takes one command a line (ask makes a script one line) and
+# The driver reads each command as one line (ask makes a script one line) and
 # answers each with one line, "ok [RESULT]" or "error REASON"; ask leaves
 # the result or the reason in $reply.
 profiles=0

@@ -77,7 +77,7 @@ picture_size() {
     local height width line panel
     height=$(convert "$work/capture.png" -format %h info:) || return 1
     panel=$(convert "$work/capture.png" -format "%[hex:p{0,$((height - 1))}]" info:) || return 1
-    # txt: lists one pixel a line, as "X,Y: (...) #RRGGBB ...", after one line of its own.
+    # txt: writes a line of its own, then a line for each pixel, as "X,Y: (...) #RRGGBB ...".
     width=$(convert "$work/capture.png" -crop "x1+0+0" txt:- | awk -F'[,:]' '/#FFFFFF/ { print $1; exit }')
     line=$(convert "$work/capture.png" -crop "1x+0+0" txt:- | grep -n -F -m 1 "#$panel" | cut -d: -f1)
     [ -n "$width" ] && [ -n "$line" ] && ((width > 100 && line > 200)) || return 1
