@@ -49,13 +49,14 @@ describe_program() {
 }
 
 # Whether the program $1, which has shown no window, is stuck where SDL 3
-# with libdecor's GTK plugin now and then stops on a loaded machine: inside
-# SDL_CreateWindow, its main thread waits in poll, in the plugin's dispatch,
-# for an event from the compositor that never comes (seen under GNOME Shell
-# 50 and weston 16 on Debian 14, the stack read with gdb). It is not the
-# program's own wait: the program has not reached its frame loop. From /proc
-# alone: its main thread in poll, and the plugin loaded where its map can
-# be read.
+# with libdecor's GTK plugin now and then stops (tests/README.md, "Known
+# problems"): inside SDL_CreateWindow, its main thread waits in poll, in
+# the plugin's dispatch, with no time limit, for an event the compositor
+# has no reason to send. SDL's cursor thread has already read the
+# compositor's first configure, and the plugin has handled it, before that
+# wait. It is not the program's own wait: the program has not reached its
+# frame loop. From /proc alone: its main thread in poll, and the plugin
+# loaded where its map can be read.
 stuck_in_libdecor() {
     [ "$(cat "/proc/$1/wchan" 2>/dev/null)" = do_sys_poll ] || return 1
     [ ! -r "/proc/$1/maps" ] || grep -q '/libdecor-gtk\.so' "/proc/$1/maps" 2>/dev/null
@@ -64,8 +65,10 @@ stuck_in_libdecor() {
 # Starts the program with the command given after the first three
 # arguments (it sets $program) and waits up to $1 s (wait_until) for the
 # condition $2. Where the command $3 then fails (no window came) and the
-# program is stuck so, says so, ends it and starts it again: three starts
-# at most. The test judges what the last start showed, as before.
+# program is stuck so, says what it is doing, ends it and starts it again:
+# three starts at most. The test judges what the last start showed. A
+# program that shows no window for any other reason is left for the test
+# to fail at once.
 start_until_shown() {
     local timeout=$1 condition=$2 shown=$3 start=("${@:4}") _
     "${start[@]}"
@@ -74,7 +77,7 @@ start_until_shown() {
         "$shown" && return 0
         stuck_in_libdecor "${program:?the start command sets it}" || return 0
         describe_program "$program"
-        echo "NOTE: the program showed no window within $timeout s and waits in SDL_CreateWindow, in libdecor's GTK plugin, for an event that does not come; it is ended and started again" >&2
+        echo "NOTE: the program showed no window within $timeout s and waits in SDL_CreateWindow, in libdecor's GTK plugin, after the compositor's first configure (a known problem of SDL 3 with that plugin, tests/README.md); it is ended and started again" >&2
         kill -KILL "$program" 2>/dev/null
         wait "$program" 2>/dev/null
         "${start[@]}"
