@@ -1,13 +1,13 @@
 # shellcheck shell=bash
-# What the desktop tests and the Wayland test share: which SDL line the
-# program runs on, and the window system the README says that line opens
-# its window through on a Wayland desktop that also runs XWayland. Sourced,
-# after harness/shell.sh.
+# What the desktop tests and the Wayland test share: which SDL the program
+# runs on, SDL 2 itself or sdl2-compat over SDL 3, and the window system
+# that SDL opens its window through on a Wayland desktop that also runs
+# XWayland (docs/linux.md, "On Wayland"). Sourced, after harness/shell.sh.
 
-# The SDL line of the running process $1, from the library in its memory:
+# The SDL that the running process $1 runs on, from the library in its memory:
 # 3 where SDL 3 is loaded (sdl2-compat's SDL 2 interface runs on it), 2
 # where SDL 2 is itself.
-sdl_line() {
+sdl_version() {
     local maps
     maps=$(cat "/proc/$1/maps") || return 1
     if grep -q '/libSDL3[.-]' <<<"$maps"; then
@@ -20,13 +20,13 @@ sdl_line() {
     fi
 }
 
-# The window system SDL line $1 opens its window through where both X11
+# The window system that SDL $1 opens its window through where both X11
 # (XWayland) and Wayland are there: SDL 2 tries X11 first, SDL 3 Wayland.
 sdl_window_system() {
     case $1 in
     2) echo x11 ;;
     3) echo wayland ;;
-    *) echo "no SDL line $1" >&2; return 1 ;;
+    *) echo "no SDL $1" >&2; return 1 ;;
     esac
 }
 

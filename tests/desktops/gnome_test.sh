@@ -234,8 +234,8 @@ title-bar)
     fi
     ;;
 window-system)
-    line=$(sdl_line "$program") && expected=$(sdl_window_system "$line") || die "cannot tell the program's SDL line"
-    [ "$type" = "$expected" ] && pass "on SDL $line it opens through $type, as the README says" ||
+    line=$(sdl_version "$program") && expected=$(sdl_window_system "$line") || die "cannot tell which SDL the program runs on"
+    [ "$type" = "$expected" ] && pass "on SDL $line it opens through $type, as docs/linux.md says" ||
         fail "on SDL $line it opens through $type, not $expected"
     ;;
 picture)

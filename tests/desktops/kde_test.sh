@@ -11,9 +11,9 @@
 #                  KWin's desktopFileName where KWin sets one
 #   title-bar      KWin draws a title bar: the frame is taller than the
 #                  640 x 480 client area
-#   window-system  the window opens through the window system the README
-#                  gives for the SDL line the program runs on: SDL 2 through
-#                  X11 (XWayland), SDL 3 natively on Wayland
+#   window-system  the window opens through the window system that
+#                  docs/linux.md gives for the SDL the program runs on:
+#                  SDL 2 through X11 (XWayland), SDL 3 natively on Wayland
 #   picture        the client area, captured, equals the model's finished
 #                  picture pixel for pixel
 #   close          KWin's close ends the program with status 0, nothing printed
@@ -160,7 +160,7 @@ title-bar)
         fail "the window has no title bar: frame $frame, client area $client"
     fi ;;
 window-system)
-    line=$(sdl_line "$program") && expected=$(sdl_window_system "$line") || die "cannot tell the program's SDL line"
+    line=$(sdl_version "$program") && expected=$(sdl_window_system "$line") || die "cannot tell which SDL the program runs on"
     x11=0
     xwininfo -display "$session_display" -root -tree | grep -F '"Cellgarth 2"' >/dev/null && x11=1
     if [ "$expected" = x11 ]; then

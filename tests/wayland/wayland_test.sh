@@ -11,7 +11,7 @@
 #
 # Then, under each, the program as a user starts it on a desktop that runs
 # XWayland too: SDL_VIDEODRIVER unset and DISPLAY set. The window system it
-# opens its window through depends on the SDL line: SDL 2 tries X11 before
+# opens its window through depends on its SDL: SDL 2 tries X11 before
 # Wayland; SDL 3 (sdl2-compat's libSDL2 loads it) prefers Wayland where the
 # compositor offers the FIFO protocol (wp_fifo_manager_v1), and X11
 # otherwise. The test reads which SDL the running program loaded and which
@@ -143,7 +143,7 @@ found_shown() { [ -n "$found" ]; }
 # Starts the program as a user does where XWayland runs too, under the
 # compositor $2 whose views the function $1 finds ("$1 any" prints "wayland
 # APP_ID" or "x11"), and checks that it opens its window through the window
-# system that its SDL line chooses there, its app_id or X11 class naming the
+# system that its SDL chooses there, its app_id or X11 class naming the
 # desktop entry; then ends it through its quit request, with SIGTERM.
 expect_chosen_system() {
     local finder=$1 compositor=$2 sdl fifo=no expected=x11 system app_id class found=
@@ -154,7 +154,7 @@ expect_chosen_system() {
         describe_program "$program"
         die "no window titled \"Cellgarth 2\" appeared under $compositor with DISPLAY set as well"
     fi
-    sdl=$(sdl_line "$program") || die "cannot tell the program's SDL line"
+    sdl=$(sdl_version "$program") || die "cannot tell which SDL the program runs on"
     wayland-info 2>/dev/null | grep -F "interface: 'wp_fifo_manager_v1'" >/dev/null && fifo=yes
     ((sdl == 3)) && [ "$fifo" = yes ] && expected=wayland
     read -r system app_id <<<"$found"
