@@ -133,6 +133,32 @@ function(install_windows_text source name)
   install(FILES ${PROJECT_BINARY_DIR}/windows-texts/${name} DESTINATION .)
 endfunction()
 
+# Authenticode signatures, made where both a certificate and its key are
+# given (PEM files; the key without a passphrase); otherwise nothing is
+# signed. cellgarth2.exe is signed as it is installed, so that the zip and
+# the installer both hold the signed program, and makensis signs the
+# uninstaller before it packs it into the installer (!uninstfinalize) and
+# then the installer itself (!finalize). cmake/sign-windows.cmake signs each.
+set(CELLGARTH_WINDOWS_CERTIFICATE "" CACHE FILEPATH
+    "The certificate (PEM) that signs the Windows program, its uninstaller and its installer; none signs nothing")
+set(CELLGARTH_WINDOWS_KEY "" CACHE FILEPATH "The private key (PEM, no passphrase) of CELLGARTH_WINDOWS_CERTIFICATE")
+set(CELLGARTH_WINDOWS_SIGN)
+if(CELLGARTH_WINDOWS_CERTIFICATE OR CELLGARTH_WINDOWS_KEY)
+  if(NOT CELLGARTH_WINDOWS_CERTIFICATE OR NOT CELLGARTH_WINDOWS_KEY)
+    message(FATAL_ERROR "CELLGARTH_WINDOWS_CERTIFICATE and CELLGARTH_WINDOWS_KEY are given together or not at all")
+  endif()
+  foreach(file IN ITEMS "${CELLGARTH_WINDOWS_CERTIFICATE}" "${CELLGARTH_WINDOWS_KEY}")
+    if(NOT IS_ABSOLUTE "${file}" OR NOT EXISTS "${file}")
+      message(FATAL_ERROR "The signing file ${file} is no absolute path of a file")
+    endif()
+  endforeach()
+  find_program(CELLGARTH_OSSLSIGNCODE NAMES osslsigncode REQUIRED)
+  # What signs a file, less the file (-DFILE=, which goes before them):
+  # cmake's arguments.
+  set(CELLGARTH_WINDOWS_SIGN "-DCERTIFICATE=${CELLGARTH_WINDOWS_CERTIFICATE}" "-DKEY=${CELLGARTH_WINDOWS_KEY}"
+      "-DOSSLSIGNCODE=${CELLGARTH_OSSLSIGNCODE}" -P "${PROJECT_SOURCE_DIR}/cmake/sign-windows.cmake")
+endif()
+
 # The two packages hold the same files: the program with SDL2.dll beside it,
 # both licences and a read-me, all at the top. The zip runs from wherever it
 # is unpacked. The installer (CPack's NSIS generator, with makensis) puts
@@ -146,6 +172,32 @@ macro(cellgarth_install)
   cmake_path(GET SDL2_DLL PARENT_PATH SDL2_BIN)
   cmake_path(GET SDL2_BIN PARENT_PATH SDL2_PREFIX)
   install(TARGETS cellgarth2 RUNTIME DESTINATION .)
+  if(CELLGARTH_WINDOWS_SIGN)
+    # Signed where it is installed (in CPack's staging folder as it packs),
+    # at the time the packages store: SOURCE_DATE_EPOCH, which CPack sets,
+    # else the changelog's date.
+    list(JOIN CELLGARTH_WINDOWS_SIGN "\" \"" sign_arguments)
+    string(CONFIGURE [=[
+      set(time @CELLGARTH_CHANGELOG_EPOCH@)
+      if(DEFINED ENV{SOURCE_DATE_EPOCH})
+        set(time "$ENV{SOURCE_DATE_EPOCH}")
+      endif()
+      execute_process(COMMAND "@CMAKE_COMMAND@" "-DTIME=${time}"
+                              "-DFILE=$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/cellgarth2.exe" "@sign_arguments@"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    ]=] sign_program @ONLY)
+    install(CODE "${sign_program}")
+  endif()
+  # The same command as makensis runs it through the shell, on the file %1,
+  # each word in double quotes; none where nothing is signed.
+  set(sign_words)
+  foreach(word IN ITEMS "${CMAKE_COMMAND}" "-DFILE=%1" ${CELLGARTH_WINDOWS_SIGN})
+    list(APPEND sign_words "\"${word}\"")
+  endforeach()
+  set(CELLGARTH_WINDOWS_SIGN_SHELL)
+  if(CELLGARTH_WINDOWS_SIGN)
+    list(JOIN sign_words " " CELLGARTH_WINDOWS_SIGN_SHELL)
+  endif()
   install(FILES ${SDL2_DLL} DESTINATION .)
   # The texts with Windows' CR LF line ends, so that every editor shows them.
   install_windows_text(LICENSE LICENSE.txt)
@@ -229,6 +281,16 @@ if(CPACK_GENERATOR STREQUAL "NSIS")
   VIAddVersionKey /LANG=1033 FileVersion @PROJECT_VERSION@
   VIAddVersionKey /LANG=1033 ProductVersion @PROJECT_VERSION@
   VIAddVersionKey /LANG=1033 OriginalFilename cellgarth2-@PROJECT_VERSION@-win64-setup.exe")
+  # With a certificate, makensis signs the uninstaller before it packs it
+  # and the installer once it is written, each at the time every file
+  # stored has (SOURCE_DATE_EPOCH, which the command inherits); a failed
+  # signature fails the installer.
+  set(sign [==[@CELLGARTH_WINDOWS_SIGN_SHELL@]==])
+  if(sign)
+    string(APPEND CPACK_NSIS_DEFINES "
+  !uninstfinalize `${sign}` = 0
+  !finalize `${sign}` = 0")
+  endif()
 endif()
 ]=])
   set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/windows-package.cmake)
