@@ -9,13 +9,18 @@
 # leave no file, shortcut or registry entry behind. Wine runs with a home
 # folder of its own, which must stay empty: nothing reaches the tester's home.
 # Installed over an earlier install in another folder, it removes that one.
-# Usage: installer_test.sh SETUP.exe MODEL.exe ICON.ico PREFIX
+# Given the next version's installer, NEXT-SETUP.exe, it tests the upgrade
+# instead: that installer, run over this one, must leave one program, of
+# the next version, one Start-menu shortcut and one entry in Apps &
+# features, naming the next version; the program works and uninstalls.
+# Usage: installer_test.sh SETUP.exe MODEL.exe ICON.ico PREFIX [NEXT-SETUP.exe]
 # PREFIX is the Wine prefix for this test alone, made afresh.
 set -u -o pipefail
 setup=$(realpath "$1")
 model=$(realpath "$2")
 icon=$(realpath "$3")
 prefix=$(realpath -m "$4")
+next_setup=${5:+$(realpath "$5")}
 here=$(cd "$(dirname "$0")" && pwd)
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
@@ -27,8 +32,12 @@ needs_wine
 begin_checks windows-installer
 at_exit '"$wineserver" -k 2>/dev/null; "$wineserver" -w'
 
-version=$(basename "$setup" | sed -nE 's/^cellgarth2-(.+)-win64-setup\.exe$/\1/p')
-[ -n "$version" ] || die "$setup is not named cellgarth2-VERSION-win64-setup.exe"
+# The version an installer installs, from its name.
+setup_version() {
+    basename "$1" | sed -nE 's/^cellgarth2-(.+)-win64-setup\.exe$/\1/p' | grep . ||
+        die "$1 is not named cellgarth2-VERSION-win64-setup.exe"
+}
+version=$(setup_version "$setup") || exit 1
 if [ -e "$prefix" ]; then
     [ -e "$prefix/system.reg" ] || die "$prefix is there and is no Wine prefix"
     rm -rf "$prefix"
@@ -93,10 +102,10 @@ install_into() {
     # The shortcut names its target's path, in ANSI and in UTF-16.
     { strings -a "$menu/Cellgarth 2.lnk"; strings -a -el "$menu/Cellgarth 2.lnk"; } 2>/dev/null |
         grep -Fx "$folder\\cellgarth2.exe" >/dev/null || fail "the shortcut does not start $folder\\cellgarth2.exe"
-    local name value
+    local name value stored
     while IFS='|' read -r name value; do
-        [ "$(registry_value "$uninstall_key" "$name")" = "$value" ] ||
-            fail "the Apps & features entry's $name is \"$(registry_value "$uninstall_key" "$name")\", not \"$value\""
+        stored=$(registry_value "$uninstall_key" "$name")
+        [ "$stored" = "$value" ] || fail "the Apps & features entry's $name is \"$stored\", not \"$value\""
     done <<EOT
 DisplayName|Cellgarth 2
 DisplayVersion|$version
@@ -131,8 +140,44 @@ run_installed() {
         fail "the installed program failed its test"
 }
 
+# After an upgrade: one program, of the version $1, one shortcut and one
+# entry in Apps & features, for every account or the installing one's.
+one_of_each() {
+    local before=$failures programs shortcuts entries info
+    programs=$(cd "$prefix/drive_c" && find . -iname cellgarth2.exe -printf '%P\n')
+    [ "$(grep -c . <<<"$programs")" -eq 1 ] || fail "not one cellgarth2.exe on drive C: but: $(xargs <<<"$programs")"
+    info=$(x86_64-w64-mingw32-windres -J coff -O rc -i "$prefix/drive_c/$(head -n 1 <<<"$programs")" 2>&1)
+    grep -qF "VALUE \"ProductVersion\", \"$1\"" <<<"$info" ||
+        fail "the installed program's version resource names $(sed -nE 's/.*VALUE "ProductVersion", "([^"]*)".*/\1/p' <<<"$info"), not $1"
+    # The shortcuts that start the program (the uninstaller has one too).
+    shortcuts=$(cd "$prefix/drive_c" && find . -path '*/Start Menu/*' -iname '*.lnk' -printf '%P\n' |
+        while IFS= read -r shortcut; do
+            { strings -a "$shortcut"; strings -a -el "$shortcut"; } 2>/dev/null |
+                grep -i 'cellgarth2\.exe$' >/dev/null && echo "$shortcut"
+        done)
+    [ "$(grep -c . <<<"$shortcuts")" -eq 1 ] || fail "not one Start-menu shortcut to the program but: $shortcuts"
+    # Apps & features lists the Uninstall keys of the machine, of its 32-bit
+    # view and of the user.
+    entries=$(for root in HKLM\\Software HKLM\\Software\\WOW6432Node HKCU\\Software; do
+        "$wine" reg query "$root\\Microsoft\\Windows\\CurrentVersion\\Uninstall" /s 2>/dev/null
+    done | tr -d '\r' | sed -nE 's/^ +DisplayName +REG_SZ +//p' | grep -i cellgarth)
+    [ "$(grep -c . <<<"$entries")" -eq 1 ] || fail "not one entry in Apps & features but: $(paste -sd '|' <<<"$entries")"
+    ((failures == before)) && pass "one program, one shortcut and one Apps & features entry, all of version $1"
+}
+
 default='C:\Program Files\Cellgarth 2'
 elsewhere='C:\Games and toys\Cellgarth 2'
+if [ -n "$next_setup" ]; then
+    # The next version, installed over this one as its user runs it.
+    install_into "$default"
+    setup=$next_setup
+    version=$(setup_version "$setup") || exit 1
+    install_into "$default"
+    one_of_each "$version"
+    run_installed "$default"
+    uninstall_from "$default"
+    finish
+fi
 install_into "$default"
 run_installed "$default"
 uninstall_from "$default"

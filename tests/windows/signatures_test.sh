@@ -62,7 +62,7 @@ for name in cellgarth2.exe setup.exe Uninstall.exe; do
     fi
     grep -qxF "Signature verification: ok" "$work/report" ||
         fail "osslsigncode accepts $name without saying its signature is verified"
-    grep -E '^\s+Subject: ' "$work/report" | grep -qF "Subject: $subject" ||
+    grep -E '^\s+Subject: ' "$work/report" | grep -F "Subject: $subject" >/dev/null ||
         fail "$name is not signed by $subject"
     verify "$file" "$work/other.pem" && fail "osslsigncode accepts $name against another authority"
     # One byte halfway through the file, in what the signature covers (it
