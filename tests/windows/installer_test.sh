@@ -168,14 +168,19 @@ one_of_each() {
 default='C:\Program Files\Cellgarth 2'
 elsewhere='C:\Games and toys\Cellgarth 2'
 if [ -n "$next_setup" ]; then
-    # The next version, installed over this one as its user runs it.
-    install_into "$default"
-    setup=$next_setup
-    version=$(setup_version "$setup") || exit 1
-    install_into "$default"
-    one_of_each "$version"
-    run_installed "$default"
-    uninstall_from "$default"
+    # The next version, installed over this one as its user runs it: over
+    # this one in the default folder, and over this one installed elsewhere.
+    this_setup=$setup this_version=$version
+    next_version=$(setup_version "$next_setup") || exit 1
+    for first in "$default" "$elsewhere"; do
+        setup=$this_setup version=$this_version
+        install_into "$first"
+        setup=$next_setup version=$next_version
+        install_into "$default"
+        one_of_each "$version"
+        [ "$first" = "$default" ] && run_installed "$default"
+        uninstall_from "$default"
+    done
     finish
 fi
 install_into "$default"

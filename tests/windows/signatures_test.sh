@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Authenticode signatures of a signed build's three Windows programs, as
-# a user receives them: cellgarth2.exe in the zip, the installer, and the
-# uninstaller that the installer writes, installed silently under Wine.
+# a user receives them: cellgarth2.exe in the zip, the installer, and what
+# the installer installs silently under Wine, the program and its
+# uninstaller.
 # osslsigncode must accept each against the certificate authority that
 # issued the signer's certificate, naming the signer; it must refuse each
 # once one byte of the signed content changes (the digest no longer
@@ -28,7 +29,7 @@ mkdir -p "$work/zip" "$work/files" "$work/home" &&
     unzip -q "$zip" -d "$work/zip" || die "cannot unpack $zip"
 program=$(find "$work/zip" -name cellgarth2.exe -print -quit)
 [ -n "$program" ] || die "$zip holds no cellgarth2.exe"
-cp "$program" "$work/files/cellgarth2.exe" && cp "$setup" "$work/files/setup.exe" || die "cannot copy the programs"
+cp "$program" "$work/files/zip-cellgarth2.exe" && cp "$setup" "$work/files/setup.exe" || die "cannot copy the programs"
 if [ -e "$prefix" ]; then
     [ -e "$prefix/system.reg" ] || die "$prefix is there and is no Wine prefix"
     rm -rf "$prefix"
@@ -39,7 +40,9 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.
 "$wine" wineboot --init >"$work/wine.log" 2>&1 && "$wineserver" -w &&
     env -u DISPLAY "$wine" "$setup" /S '/D=C:\Signed' >>"$work/wine.log" 2>&1 && "$wineserver" -w ||
     { cat "$work/wine.log" >&2; die "the installer did not install under Wine"; }
-cp "$prefix/drive_c/Signed/Uninstall.exe" "$work/files/Uninstall.exe" || die "the installer wrote no Uninstall.exe"
+for name in cellgarth2.exe Uninstall.exe; do
+    cp "$prefix/drive_c/Signed/$name" "$work/files/installed-$name" || die "the installer wrote no $name"
+done
 
 # Another authority, which issued nothing here.
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Another authority" \
@@ -53,7 +56,7 @@ subject=$(openssl x509 -noout -subject -nameopt compat -in "$signer" | sed 's/^s
 # osslsigncode's verdict on $1 against the authority $2, its report in $work/report.
 verify() { osslsigncode verify -CAfile "$2" -in "$1" >"$work/report" 2>&1; }
 
-for name in cellgarth2.exe setup.exe Uninstall.exe; do
+for name in zip-cellgarth2.exe setup.exe installed-cellgarth2.exe installed-Uninstall.exe; do
     file="$work/files/$name"
     before=$failures
     if ! verify "$file" "$ca"; then
