@@ -79,7 +79,7 @@ for name in zip-cellgarth2.exe setup.exe installed-cellgarth2.exe installed-Unin
     if verify "$changed" "$ca"; then
         fail "osslsigncode accepts $name with its byte at $offset changed"
     else
-        grep -q "MISMATCH" "$work/report" ||
+        grep -Eq "message digest.*MISMATCH" "$work/report" ||
             fail "osslsigncode refuses $name with a changed byte, but not for its digest: $(tail -n 3 "$work/report" | xargs)"
     fi
     ((failures == before)) &&
