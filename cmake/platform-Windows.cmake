@@ -153,8 +153,7 @@ if(CELLGARTH_WINDOWS_CERTIFICATE OR CELLGARTH_WINDOWS_KEY)
     endif()
   endforeach()
   find_program(CELLGARTH_OSSLSIGNCODE NAMES osslsigncode REQUIRED)
-  # What signs a file, less the file (-DFILE=, which goes before them):
-  # cmake's arguments.
+  # The arguments of cmake that sign a file, named before them by -DFILE=.
   set(CELLGARTH_WINDOWS_SIGN "-DCERTIFICATE=${CELLGARTH_WINDOWS_CERTIFICATE}" "-DKEY=${CELLGARTH_WINDOWS_KEY}"
       "-DOSSLSIGNCODE=${CELLGARTH_OSSLSIGNCODE}" -P "${PROJECT_SOURCE_DIR}/cmake/sign-windows.cmake")
 endif()
@@ -172,6 +171,7 @@ macro(cellgarth_install)
   cmake_path(GET SDL2_DLL PARENT_PATH SDL2_BIN)
   cmake_path(GET SDL2_BIN PARENT_PATH SDL2_PREFIX)
   install(TARGETS cellgarth2 RUNTIME DESTINATION .)
+  set(CELLGARTH_WINDOWS_SIGN_SHELL)
   if(CELLGARTH_WINDOWS_SIGN)
     # Signed where it is installed (in CPack's staging folder as it packs),
     # at the time the packages store: SOURCE_DATE_EPOCH, which CPack sets,
@@ -187,15 +187,12 @@ macro(cellgarth_install)
                       COMMAND_ERROR_IS_FATAL ANY)
     ]=] sign_program @ONLY)
     install(CODE "${sign_program}")
-  endif()
-  # The same command as makensis runs it through the shell, on the file %1,
-  # each word in double quotes; none where nothing is signed.
-  set(sign_words)
-  foreach(word IN ITEMS "${CMAKE_COMMAND}" "-DFILE=%1" ${CELLGARTH_WINDOWS_SIGN})
-    list(APPEND sign_words "\"${word}\"")
-  endforeach()
-  set(CELLGARTH_WINDOWS_SIGN_SHELL)
-  if(CELLGARTH_WINDOWS_SIGN)
+    # The same command as makensis runs it through the shell, on the file
+    # %1, each word in double quotes.
+    set(sign_words)
+    foreach(word IN ITEMS "${CMAKE_COMMAND}" "-DFILE=%1" ${CELLGARTH_WINDOWS_SIGN})
+      list(APPEND sign_words "\"${word}\"")
+    endforeach()
     list(JOIN sign_words " " CELLGARTH_WINDOWS_SIGN_SHELL)
   endif()
   install(FILES ${SDL2_DLL} DESTINATION .)
