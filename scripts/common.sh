@@ -1,17 +1,29 @@
 # shellcheck shell=bash
 # What every script needs, and all that building and running the program
 # needs: the check of the checkout's path, installing Debian's packages,
-# and the builds of CMakePresets.json. Sourced, not run, from the
-# checkout's root, where it moves. What only some scripts need is in
-# scripts/lib/, each file sourced by the scripts that use it:
+# and the builds of CMakePresets.json. Sourced, not run, by every script in
+# scripts/, first, and by the files of scripts/lib/ that need it, last: it
+# moves to the checkout's root, where the scripts build, so that a path
+# relative to the folder a script started in no longer holds after it. Each
+# script therefore sources by absolute paths, made from its own folder:
+#   here=$(CDPATH='' cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd) || exit 1
+#   source "$here/common.sh"
+# What only some scripts need is in scripts/lib/, each file sourced by the
+# scripts that use it, and sourcing what it needs itself:
 #   packages.sh       what the tests, the web and Windows builds install,
 #                     with the names that differ between Debian releases;
 #   architectures.sh  other Debian architectures beside the machine's own;
 #   platforms.sh      SDL and other libraries built from Debian's sources
 #                     for Windows and the web, and their paths' limits;
-#   bench.sh          the benchmark scripts' rounds and medians.
-# The test harness (scratch folders, the virtual display, ...) is
-# harness/shell.sh, which the scripts that use it source themselves.
+#   bench.sh          the benchmark scripts' rounds and medians;
+#   source.sh         the release's tarballs (CI sources it too);
+#   scratch.sh        scratch folders, and the end of what a script started;
+#   project.sh        the changelog's date and the architectures' table
+#                     (debian-architectures, read by debian-architectures.sh);
+#   build-tree.sh     what a build tree says, through ctest's and CMake's
+#                     own machine-readable output.
+# The test harness (the checks, the virtual display, the web server, ...) is
+# harness/shell.sh, which the scripts that start a display source themselves.
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
 
@@ -107,6 +119,9 @@ workflow() {
     mkdir -p build || return 1
     tree=$(cmake -DWORKFLOW="$1" -P cmake/workflow-binary-dir.cmake) && [ -n "$tree" ] && mkdir -p "$tree" ||
         { echo "No build tree for the workflow $1" >&2; return 1; }
+    # CMake's file API then writes the cache's entries as JSON at each
+    # configure, for cache_value in scripts/lib/build-tree.sh.
+    mkdir -p "$tree/.cmake/api/v1/query" && : >"$tree/.cmake/api/v1/query/cache-v2" || return 1
     exec {lock}>>"$tree/.workflow.lock" || return 1
     if ! flock -n "$lock"; then
         echo "Waiting for the build that another script runs in $tree to end" >&2

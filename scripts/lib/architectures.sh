@@ -2,11 +2,14 @@
 # Other Debian architectures beside the machine's own, for the cross builds
 # of scripts/test-arch and scripts/release: adding them to dpkg, whether the
 # release and its registry have one, and whether their libraries can be
-# installed beside the machine's. Sourced after scripts/common.sh; it reads
-# the architectures' table through the harness.
+# installed beside the machine's. Sourced by scripts/test-arch and
+# scripts/release; it reads the architectures' table through project.sh.
 
-# shellcheck source=../../harness/shell.sh
-[ -n "${harness_root:-}" ] || source harness/shell.sh
+# shellcheck source=scripts/lib/project.sh
+source "$(dirname "${BASH_SOURCE[0]}")/project.sh"
+# Last, as it moves to the checkout's root.
+# shellcheck source=scripts/common.sh
+declare -F ensure_packages >/dev/null || source "$(dirname "${BASH_SOURCE[0]}")/../common.sh"
 
 # Adds each architecture named to dpkg's architectures, where it is missing,
 # so that SDL and GoogleTest for it can be installed through multiarch.

@@ -2,7 +2,8 @@
 # shellcheck disable=SC2154 # $work is the scratch folder of the script that sources this
 # The benchmark scripts: each runs two builds in turn, round after round,
 # pinned to one core, and keeps every round's medians in $work/BUILD.ROUND as
-# lines of "NAME MICROSECONDS". Sourced after scripts/common.sh.
+# lines of "NAME MICROSECONDS". Sourced by scripts/bench-windows and
+# scripts/bench-web.
 
 # Runs a Google Benchmark program, the command that follows, with 5
 # repetitions on core $core, and prints the median of each benchmark as

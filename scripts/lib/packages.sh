@@ -2,7 +2,11 @@
 # The Debian packages that the tests, the benchmarks and the Windows and web
 # builds install, beside scripts/common.sh's for building and running, and
 # the names that differ from one Debian release to the next, chosen in one
-# place. Sourced by the scripts after scripts/common.sh.
+# place. Sourced by the scripts that install them and by platforms.sh.
+
+# scripts/common.sh, whose HEADLESS_PACKAGES the tests' list holds.
+# shellcheck source=scripts/common.sh
+declare -F ensure_packages >/dev/null || source "$(dirname "${BASH_SOURCE[0]}")/../common.sh"
 
 # And what the tests, the benchmarks and the picture script need besides:
 # GoogleTest and Google Benchmark; Xvfb, Xlib and XTEST for the program on a

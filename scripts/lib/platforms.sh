@@ -1,12 +1,15 @@
 # shellcheck shell=bash
 # The libraries that Windows and the web are built with, from Debian's own
 # sources (SDL, and the benchmark library for Windows), and the characters
-# that their tools cannot take in a path. Sourced after scripts/common.sh.
+# that their tools cannot take in a path. Sourced by the Windows and web
+# scripts (test-windows, test-web, run-web, bench-windows, bench-web) and by
+# scripts/release.
 
-# shellcheck source=../../harness/shell.sh
-[ -n "${harness_root:-}" ] || source harness/shell.sh
-# shellcheck source=packages.sh
-declare -F release_packages >/dev/null || source scripts/lib/packages.sh
+# shellcheck source=scripts/lib/scratch.sh
+source "$(dirname "${BASH_SOURCE[0]}")/scratch.sh"
+# Last, as it brings scripts/common.sh, which moves to the checkout's root.
+# shellcheck source=scripts/lib/packages.sh
+source "$(dirname "${BASH_SOURCE[0]}")/packages.sh"
 
 # Stops, naming the character, where the checkout's path holds one that
 # Wine cannot take: it cannot load Windows' own libraries from a prefix, nor
@@ -137,7 +140,7 @@ build_once() {
     for word in "$@"; do [ "$word" = -C ] && build_type=(); done
     echo "Building $source (once; it is kept in $root)"
     rm -rf "$root" && mkdir -p "$root/build" || return 1
-    locked_folder "$harness_tmp" build-links
+    locked_folder "$scratch_tmp" build-links
     local links=$folder maps
     ln -s "$source" "$links/source" && ln -s "$root/build" "$links/build" || return 1
     maps="$(shell_quoted "-ffile-prefix-map=$links/source=$(basename "$source")") $(shell_quoted "-ffile-prefix-map=$links/build=build")"

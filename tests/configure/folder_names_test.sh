@@ -54,7 +54,7 @@ for code in $(seq 32 126); do
     [ "$character" = / ] && continue
     folder="$work/guards/a${character}b"
     mv "$work/guards/source" "$folder" || die "cannot name a folder a${character}b"
-    script=$(cd "$folder" && bash -c 'source scripts/common.sh' 2>&1)
+    script=$(bash -c 'source "$1/scripts/common.sh"' bash "$folder" 2>&1)
     script_status=$?
     configure=$(cd "$folder" && "$cmake" -S . -B build -DCELLGARTH_ARTEFACT_TESTS=ON 2>&1)
     configure_status=$?

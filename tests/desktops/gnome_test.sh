@@ -226,7 +226,7 @@ title-bar)
         if ((colours >= 8)); then
             pass "GNOME's capture of the title bar shows it drawn ($colours colours)"
         else
-            mkdir -p "${CELLGARTH_DUMP_DIR:-$harness_tmp}" && cp "$work/title-bar.ppm" "${CELLGARTH_DUMP_DIR:-$harness_tmp}/gnome-title-bar.ppm"
+            mkdir -p "${CELLGARTH_DUMP_DIR:-$scratch_tmp}" && cp "$work/title-bar.ppm" "${CELLGARTH_DUMP_DIR:-$scratch_tmp}/gnome-title-bar.ppm"
             fail "GNOME's capture of the title bar holds $colours colours: nothing is drawn there"
         fi
     else

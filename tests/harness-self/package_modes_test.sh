@@ -6,8 +6,9 @@
 # and a file that is no .deb at all.
 #   package_modes_test.sh
 set -u -o pipefail
-source "$(dirname "$0")/../../harness/shell.sh"
-harness=$harness_root/harness/shell.sh
+# shellcheck source=../../harness/package-checks.sh
+source "$(dirname "$0")/../../harness/package-checks.sh"
+harness=$(CDPATH='' cd "$(dirname "$0")/../../harness" && pwd)/package-checks.sh || die "cannot find the harness"
 begin_checks harness-package-modes
 needs dpkg-deb ar tar gzip
 

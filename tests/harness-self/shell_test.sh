@@ -8,14 +8,14 @@
 set -u -o pipefail
 # shellcheck source=../../harness/shell.sh
 source "$(dirname "$0")/../../harness/shell.sh"
-harness=$harness_root/harness/shell.sh
+harness=$(CDPATH='' cd "$(dirname "$0")/../../harness" && pwd)/shell.sh || die "cannot find the harness"
 begin_checks harness
 
 # A script of the harness's own kind, run with the harness sourced and
 # this test's folder in $outer: its status, and what it printed, in
 # $work/out.
 run_script() {
-    outer=$work bash -c 'source "$0" && harness_grace=1 && eval "$1"' "$harness" "$1" >"$work/out" 2>&1
+    outer=$work bash -c 'source "$0" && scratch_grace=1 && eval "$1"' "$harness" "$1" >"$work/out" 2>&1
 }
 
 # A child that ignores SIGTERM is killed once the grace has passed, and the

@@ -15,6 +15,8 @@ set -u -o pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../../harness/shell.sh
 source "$here/../../harness/shell.sh"
+# shellcheck source=../../harness/package-checks.sh
+source "$here/../../harness/package-checks.sh"
 case $1 in
 install) needs desktop-file-validate ;;
 metadata) needs man appstreamcli desktop-file-validate ;;

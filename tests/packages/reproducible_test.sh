@@ -19,6 +19,8 @@ read -ra patterns <<<"$3"
 shift 3
 # shellcheck source=../../harness/shell.sh
 source "$(dirname "$0")/../../harness/shell.sh"
+# shellcheck source=../../harness/package-checks.sh
+source "$(dirname "$0")/../../harness/package-checks.sh"
 ((${#patterns[@]})) || die "no package named to compare"
 case $workflow in
 windows-package) needs makensis unzip zipinfo ;;

@@ -13,7 +13,7 @@
 # release's keyring and cellgarth2.sources, and then:
 #   - apt-get update brings the software centres' data: appstreamcli finds
 #     the program before it is installed;
-#   - each package that cmake/debian-architectures gives is installed from
+#   - each package that scripts/lib/debian-architectures gives is installed from
 #     the repository in turn, and removed before the next (they share
 #     /usr/bin/cellgarth2). The machine's own: its SDL pulled in, the
 #     one-line report with no display, on a virtual X server the finished
@@ -57,7 +57,7 @@ release=$(. /etc/os-release && echo "${PRETTY_NAME:-this Debian release}")
 # release's, one for each architecture in the table.
 if [ -d "$named" ]; then
     mapfile -t released < <(debian_architectures package!=none) && ((${#released[@]})) ||
-        die "cmake/debian-architectures names no architecture with a package"
+        die "scripts/lib/debian-architectures names no architecture with a package"
     packages=()
     for arch in "${released[@]}"; do
         found=$(find "$named" -maxdepth 1 -name "cellgarth2_*_$arch.deb")
@@ -88,7 +88,7 @@ tools=(xvfb python3 python3-xlib x11-utils man-db)
 "${sudo[@]}" apt-get install -y -q --no-install-recommends "${tools[@]}" >>"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log"; die "could not install the tools of this check"; }
 start_xvfb "$work/xvfb.log" || die "Xvfb did not start"
-dumps=${CELLGARTH_DUMP_DIR:-$harness_tmp}
+dumps=${CELLGARTH_DUMP_DIR:-$scratch_tmp}
 
 # The machine's own package: installed, with SDL, and used on the display.
 check_own() {

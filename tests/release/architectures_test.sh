@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# An architecture is written once, as a line of cmake/debian-architectures,
+# An architecture is written once, as a line of scripts/lib/debian-architectures,
 # which the scripts, the release, its test and CI read. What the table cannot
 # hold must follow it: this checks that each architecture but the machine's
 # own has its toolchain file, named for its GNU triplet (which
@@ -18,8 +18,8 @@ source "$(dirname "$0")/../../harness/shell.sh"
 needs dpkg-architecture cmake
 begin_checks architectures
 
-table=$(bash "$source_dir/cmake/debian-architectures.sh") && [ -n "$table" ] ||
-    die "cmake/debian-architectures.sh reads no architecture"
+table=$(bash "$source_dir/scripts/lib/debian-architectures.sh") && [ -n "$table" ] ||
+    die "scripts/lib/debian-architectures.sh reads no architecture"
 # What cmake --list-presets prints: '  "NAME"' or '  "NAME" - its display name'.
 presets() { (cd "$source_dir" && cmake --list-presets="$1") | sed -n 's/^  "\([^"]*\)".*/\1/p'; }
 configure_presets=$(presets configure) && workflow_presets=$(presets workflow) ||
@@ -32,7 +32,7 @@ mkdir -p "$stub" && cp "$source_dir/CMakePresets.json" "$stub/" && cp -R "$sourc
     stub=$(cd "$stub" && pwd -P) || die "cannot make a stub project in $work"
 
 while IFS= read -r arch; do
-    field() { bash "$source_dir/cmake/debian-architectures.sh" -f "$1" "name=$arch"; }
+    field() { bash "$source_dir/scripts/lib/debian-architectures.sh" -f "$1" "name=$arch"; }
     [ "$(field package)" = native ] && continue
     triplet=$(dpkg-architecture -a "$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null) && [ -n "$triplet" ] ||
         { fail "dpkg-architecture knows no architecture $arch"; continue; }
@@ -82,20 +82,20 @@ docs=$source_dir/docs/linux.md
 rows=$(sed -n '/^## Architectures$/,/^## /p' "$docs" | grep -E '^\| [a-z0-9]+ \|')
 [ -n "$rows" ] || die "$docs has no table of architectures under \"## Architectures\""
 documented=$(cut -d'|' -f2 <<<"$rows" | tr -d ' ')
-[ "$documented" = "$table" ] || fail "$docs lists other architectures than cmake/debian-architectures:
+[ "$documented" = "$table" ] || fail "$docs lists other architectures than scripts/lib/debian-architectures:
 $(diff <(echo "$table") <(echo "$documented"))"
 while IFS='|' read -r _ arch _ _ released ci _; do
     arch=${arch// /}
     grep -qxF -- "$arch" <<<"$table" || continue
-    package=$(bash "$source_dir/cmake/debian-architectures.sh" -f package "name=$arch")
+    package=$(bash "$source_dir/scripts/lib/debian-architectures.sh" -f package "name=$arch")
     want=yes
     [ "$package" = none ] && want=no
     [[ $released =~ ^\ ${want}[\ :] ]] || fail "$docs says $arch's package is released '$released'; the table says $package"
     # The Debian releases named in the CI column, as the table writes them.
     named=$(grep -oE 'Debian [0-9]+' <<<"$ci" | sed 's/Debian //' | paste -sd,)
-    [ "${named:--}" = "$(bash "$source_dir/cmake/debian-architectures.sh" -f ci "name=$arch")" ] ||
-        fail "$docs says CI tests $arch on '${ci# }'; the table says $(bash "$source_dir/cmake/debian-architectures.sh" -f ci "name=$arch")"
+    [ "${named:--}" = "$(bash "$source_dir/scripts/lib/debian-architectures.sh" -f ci "name=$arch")" ] ||
+        fail "$docs says CI tests $arch on '${ci# }'; the table says $(bash "$source_dir/scripts/lib/debian-architectures.sh" -f ci "name=$arch")"
 done <<<"$rows"
 
-((failures == 0)) && pass "each architecture of cmake/debian-architectures has its toolchain file and presets, and docs/linux.md lists them as the table does"
+((failures == 0)) && pass "each architecture of scripts/lib/debian-architectures has its toolchain file and presets, and docs/linux.md lists them as the table does"
 finish

@@ -24,6 +24,8 @@
 set -u -o pipefail
 # shellcheck source=../../harness/shell.sh
 source "$(dirname "$0")/../../harness/shell.sh"
+# shellcheck source=../../harness/package-checks.sh
+source "$(dirname "$0")/../../harness/package-checks.sh"
 begin_checks "release-${1:-}"
 export TZ=UTC
 
@@ -188,10 +190,10 @@ case ${1:-} in
 check)
     open_release "$2"
     # The Debian packages a release holds: one for each architecture that
-    # cmake/debian-architectures gives a package, whose program runs here
+    # scripts/lib/debian-architectures gives a package, whose program runs here
     # natively or under qemu-user.
     mapfile -t debian_packages < <(debian_architectures package!=none) && ((${#debian_packages[@]})) ||
-        die "cmake/debian-architectures names no architecture with a package"
+        die "scripts/lib/debian-architectures names no architecture with a package"
     runners=()
     for arch in "${debian_packages[@]}"; do
         runner=$(architecture_runner "$arch") || die "no runner for $arch's programs"
@@ -276,7 +278,7 @@ $(diff <(echo "$listed") <(echo "$present"))"
     roots=()
     for arch in "${debian_packages[@]}"; do
         machine=$(debian_architectures -f file "name=$arch") && runner=$(architecture_runner "$arch") ||
-            die "cmake/debian-architectures cannot say what $arch's program is"
+            die "scripts/lib/debian-architectures cannot say what $arch's program is"
         check_package "$release/cellgarth2_${version}_$arch.deb" "$arch" "$machine" "$version"
         roots+=("$work/root-$arch")
         grep -qF "cellgarth2_${version}_$arch.deb" "$release/cellgarth2-$version-notes.txt" ||

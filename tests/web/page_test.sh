@@ -51,7 +51,7 @@ firefox) needs firefox-esr Xvfb python3 node convert compare ;;
 webkit) needs WebKitWebDriver Xvfb python3 node convert compare ;;
 esac
 begin_checks "web-$engine"
-dumps=${CELLGARTH_DUMP_DIR:-$harness_tmp}
+dumps=${CELLGARTH_DUMP_DIR:-$scratch_tmp}
 mkdir -p "$dumps"
 
 # A copy of the site, so that a second build of it can be made here, served

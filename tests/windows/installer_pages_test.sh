@@ -85,7 +85,7 @@ picture_size() {
 }
 size=
 wait_until 60 picture_size
-dump=${CELLGARTH_DUMP_DIR:-$harness_tmp}/installer-welcome.png
+dump=${CELLGARTH_DUMP_DIR:-$scratch_tmp}/installer-welcome.png
 mkdir -p "$(dirname "$dump")" && cp "$work/capture.png" "$dump" 2>/dev/null
 if [ -z "$size" ]; then
     fail "the welcome page shows no picture at its left; see $dump"

@@ -9,6 +9,8 @@ exe=$1
 objdump=x86_64-w64-mingw32-objdump
 # shellcheck source=../../harness/shell.sh
 source "$(dirname "$0")/../../harness/shell.sh"
+# shellcheck source=../../harness/package-checks.sh
+source "$(dirname "$0")/../../harness/package-checks.sh"
 needs "$objdump" x86_64-w64-mingw32-nm od
 begin_checks windows-pe
 header=$("$objdump" -p "$exe") || die "$objdump cannot read $exe"
