@@ -53,6 +53,7 @@ declare -F begin_checks >/dev/null && return 0
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/scratch.sh"
 # shellcheck source=scripts/lib/project.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/project.sh"
+
 failures=0
 
 pass() { echo "PASS: $*"; }
