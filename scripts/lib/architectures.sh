@@ -7,7 +7,7 @@
 
 # shellcheck source=scripts/lib/project.sh
 source "$(dirname "${BASH_SOURCE[0]}")/project.sh"
-# Last, as it moves to the checkout's root.
+# scripts/common.sh last, as it moves to the checkout's root.
 # shellcheck source=scripts/common.sh
 declare -F ensure_packages >/dev/null || source "$(dirname "${BASH_SOURCE[0]}")/../common.sh"
 
