@@ -43,7 +43,7 @@
 # Used within:
 #   served_port LOG     the port that the web server's LOG names, in $port
 #
-# The scripts that source it run with `set -u -o pipefail`; docs/testing.md
+# The scripts that source it run with `set -u -o pipefail`; tests/README.md
 # ("Shell scripts") says why, and what that asks of them.
 
 # Sourced once: a second time would count the checks afresh.
