@@ -1,8 +1,11 @@
 # shellcheck shell=bash
 # The release's OpenPGP signatures, made with a key from the user's own
 # GnuPG keyring (GNUPGHOME, as gpg finds it); no key is ever written
-# anywhere else. Sourced by scripts/release, after apt-repository.sh.
-# docs/release.md says how users check them.
+# anywhere else. Sourced by scripts/release; it sources apt-repository.sh,
+# whose repository it signs. docs/release.md says how users check them.
+
+# shellcheck source=scripts/lib/apt-repository.sh
+source "$(dirname "${BASH_SOURCE[0]}")/apt-repository.sh"
 
 # Prints the fingerprint of the one key that $1 names, whose secret part
 # is in the keyring and which can sign; fails, saying why, otherwise.
