@@ -27,11 +27,9 @@
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
 
-# The characters that CMakeLists.txt refuses in the checkout's path, and
-# why, where the build only says so in errors about its own files (a
-# double quote, a semicolon, a backslash, # < >, [ ], a colon, a bar, a
-# question mark, a comma): the scripts say it first, before anything is
-# installed. Every other printable character works (Configure.FolderNames).
+# The characters that CMakeLists.txt refuses in the checkout's path, said
+# here first, before anything is installed. docs/machine.md says why each
+# is refused.
 refused=
 for character in '"' ';' '\' '#' '<' '>' '[' ']' ':' '|' '?' ','; do
     [[ $PWD == *"$character"* ]] && refused+=" $character"
