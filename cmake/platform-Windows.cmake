@@ -136,9 +136,10 @@ endfunction()
 # Authenticode signatures, made where both a certificate and its key are
 # given (PEM files; the key without a passphrase); otherwise nothing is
 # signed. cellgarth2.exe is signed as it is installed, so that the zip and
-# the installer both hold the signed program, and makensis signs the
-# uninstaller before it packs it into the installer (!uninstfinalize) and
-# then the installer itself (!finalize). cmake/sign-windows.cmake signs each.
+# the installer both hold the signed program; makensis signs the
+# uninstaller before it packs it into the installer (!uninstfinalize), and
+# CPack's last step the installer itself (cmake/sign-installer.cmake).
+# cmake/sign-windows.cmake signs each.
 set(CELLGARTH_WINDOWS_CERTIFICATE "" CACHE FILEPATH
     "The certificate (PEM) that signs the Windows program, its uninstaller and its installer; none signs nothing")
 set(CELLGARTH_WINDOWS_KEY "" CACHE FILEPATH "The private key (PEM, no passphrase) of CELLGARTH_WINDOWS_CERTIFICATE")
@@ -188,10 +189,14 @@ macro(cellgarth_install)
     ]=] sign_program @ONLY)
     install(CODE "${sign_program}")
     # The same command as makensis runs it through the shell, on the file
-    # %1, each word in double quotes.
+    # %1, each word in single quotes, so that the shell takes a $, a & or a
+    # double quote in the checkout's path as it is; a single quote becomes
+    # '"'"', with no backslash, which makensis would turn into a slash. %1
+    # is the uninstaller that makensis writes into the temporary folder.
     set(sign_words)
     foreach(word IN ITEMS "${CMAKE_COMMAND}" "-DFILE=%1" ${CELLGARTH_WINDOWS_SIGN})
-      list(APPEND sign_words "\"${word}\"")
+      string(REPLACE "'" "'\"'\"'" word "${word}")
+      list(APPEND sign_words "'${word}'")
     endforeach()
     list(JOIN sign_words " " CELLGARTH_WINDOWS_SIGN_SHELL)
   endif()
@@ -278,15 +283,18 @@ if(CPACK_GENERATOR STREQUAL "NSIS")
   VIAddVersionKey /LANG=1033 FileVersion @PROJECT_VERSION@
   VIAddVersionKey /LANG=1033 ProductVersion @PROJECT_VERSION@
   VIAddVersionKey /LANG=1033 OriginalFilename cellgarth2-@PROJECT_VERSION@-win64-setup.exe")
-  # With a certificate, makensis signs the uninstaller before it packs it
-  # and the installer once it is written, each at the time every file
-  # stored has (SOURCE_DATE_EPOCH, which the command inherits); a failed
-  # signature fails the installer.
+  # With a certificate, makensis signs the uninstaller before it packs it,
+  # at the time every file stored has (SOURCE_DATE_EPOCH, which the command
+  # inherits); a failed signature fails the installer. The installer is
+  # signed once CPack has written it, with no shell between: the path that
+  # makensis would give a command for it is the checkout's, which may hold
+  # any character.
   set(sign [==[@CELLGARTH_WINDOWS_SIGN_SHELL@]==])
   if(sign)
     string(APPEND CPACK_NSIS_DEFINES "
-  !uninstfinalize `${sign}` = 0
-  !finalize `${sign}` = 0")
+  !uninstfinalize `${sign}` = 0")
+    set(CELLGARTH_WINDOWS_SIGN [==[@CELLGARTH_WINDOWS_SIGN@]==])
+    list(APPEND CPACK_POST_BUILD_SCRIPTS "@PROJECT_SOURCE_DIR@/cmake/sign-installer.cmake")
   endif()
 endif()
 ]=])

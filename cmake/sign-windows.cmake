@@ -2,7 +2,8 @@
 #   cmake -DFILE=PROGRAM.exe -DCERTIFICATE=CERT.pem -DKEY=KEY.pem
 #         [-DOSSLSIGNCODE=osslsigncode] [-DTIME=UNIX_TIME] -P sign-windows.cmake
 # The build signs cellgarth2.exe with it as it is installed for packing, and
-# makensis the uninstaller and the installer (!uninstfinalize, !finalize).
+# makensis the uninstaller (!uninstfinalize), and CPack the installer once it
+# is made (cmake/sign-installer.cmake).
 # The key is PEM without a passphrase, as nothing asks for one while makensis
 # runs. The digest is SHA-256. No time stamp server is asked, as none may be
 # reachable where a release is built: the signature states its signing time,
