@@ -80,8 +80,8 @@ debian_has_architecture() {
     return 1
 }
 
-# The architectures that the package registry serves, one a line: those the
-# Release files of apt's sources name.
+# The architectures that the package registry serves, each on a line of its
+# own: those that the Release files of apt's sources name.
 registry_architectures() {
     local lists
     eval "$(apt-config shell lists Dir::State::Lists/d)"

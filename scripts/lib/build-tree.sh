@@ -10,8 +10,8 @@
 #                       configure. Status 1, printing nothing, where the
 #                       tree has no reply or the cache no such entry
 #   test_names TREE ARGUMENT...     the names of the tests that ctest's
-#                       ARGUMENTs (-L, -R, -FA, ...) select in TREE, one a
-#                       line, from ctest --show-only=json-v1
+#                       ARGUMENTs (-L, -R, -FA, ...) select in TREE, each
+#                       on a line of its own, from ctest --show-only=json-v1
 
 cache_value() {
     python3 - "$1" "$2" <<'EOF'

@@ -6,7 +6,8 @@
 #
 #   changelog_date FILE the latest entry's date: "EPOCH YYYY-MM-DD"
 #   debian_architectures [-f FIELD] [CONDITION...]  the architectures of the
-#                       table scripts/lib/debian-architectures, one a line
+#                       table scripts/lib/debian-architectures, each on a
+#                       line of its own
 
 # This file's folder, scripts/lib, as an absolute path: the script that
 # sources it may move to another folder after.
