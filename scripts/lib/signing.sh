@@ -16,7 +16,7 @@ signing_key() {
                  $1 == "fpr" && key { if (usable) print $10; key = 0 }')
     count=$(grep -c . <<<"$keys")
     if ((count != 1)); then
-        echo "The key $1 names ${count/#0/no} key that can sign and whose secret part is in the GnuPG keyring ($(gpgconf --list-dirs homedir 2>/dev/null))" >&2
+        echo "The key $1 must name one key that can sign and whose secret part is in the GnuPG keyring ($(gpgconf --list-dirs homedir 2>/dev/null)); it names $count" >&2
         echo "List them with: gpg --list-secret-keys" >&2
         return 1
     fi
