@@ -40,6 +40,8 @@
 #   expect_model_matched MODEL CAPTURE DUMP SEEDS   the verdict on that: a pass
 #                       where MODEL is not empty, else a fail, the capture
 #                       kept as DUMP under $CELLGARTH_DUMP_DIR
+#   raise_version TREE  makes the source in TREE the next version, printed,
+#                       for the tests of an upgrade
 # Used within:
 #   served_port LOG     the port that the web server's LOG names, in $port
 #
@@ -253,4 +255,37 @@ architecture_runner() {
     machine=$(dpkg --print-architecture) || return 1
     if [ "$1" = "$machine" ] || { [ "$1" = i386 ] && [ "$machine" = amd64 ]; }; then return 0; fi
     debian_architectures -f qemu "name=$1"
+}
+
+# The source in $1 becomes the next version, which is printed: the patch
+# number in project() raised by one, a changelog entry a day after the
+# latest, the metainfo's release and the man page's header to match, and a
+# desktop entry whose comment names the version, so that a file left from
+# the old version shows.
+raise_version() {
+    local tree=$1 version next epoch day entry
+    version=$(sed -nE 's/^project\(Cellgarth2 VERSION ([0-9]+\.[0-9]+\.[0-9]+) .*/\1/p' "$tree/CMakeLists.txt")
+    [[ $version =~ ^([0-9]+\.[0-9]+\.)([0-9]+)$ ]] || { echo "CMakeLists.txt's project() names no MAJOR.MINOR.PATCH version" >&2; return 1; }
+    next="${BASH_REMATCH[1]}$((BASH_REMATCH[2] + 1))"
+    read -r epoch _ < <(changelog_date "$tree/data/debian/changelog") && [ -n "$epoch" ] ||
+        { echo "the changelog's date does not parse" >&2; return 1; }
+    epoch=$((epoch + 86400))
+    day=$(date -u -d "@$epoch" +%F)
+    entry="cellgarth2 ($next) unstable; urgency=medium
+
+  * A build of the next version, for the tests of an upgrade.
+
+ -- Cellgarth 2 developers <developers@cellgarth.org>  $(LC_ALL=C date -u -R -d "@$epoch")
+"
+    { echo "$entry" && cat "$tree/data/debian/changelog"; } >"$tree/data/debian/changelog.next" &&
+        mv "$tree/data/debian/changelog.next" "$tree/data/debian/changelog" &&
+        sed -i "s/^project(Cellgarth2 VERSION $version /project(Cellgarth2 VERSION $next /" "$tree/CMakeLists.txt" &&
+        sed -i "0,/<release /s//<release version=\"$next\" date=\"$day\"\/>\n    <release /" \
+            "$tree/data/org.cellgarth.Cellgarth2.metainfo.xml" &&
+        sed -i "1s/^\.TH \([^ ]*\) \([^ ]*\) \"[^\"]*\" \"Cellgarth 2 [^\"]*\"/.TH \1 \2 \"$day\" \"Cellgarth 2 $next\"/" \
+            "$tree/data/cellgarth2.6" &&
+        sed -i "s/^Comment=.*/& (version $next)/" "$tree/data/org.cellgarth.Cellgarth2.desktop" &&
+        grep -q "^project(Cellgarth2 VERSION $next " "$tree/CMakeLists.txt" && grep -q "\"Cellgarth 2 $next\"" "$tree/data/cellgarth2.6" ||
+        { echo "cannot raise the version in $tree" >&2; return 1; }
+    echo "$next"
 }

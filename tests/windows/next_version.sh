@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the next version's zip and installer for Windows, signed, for the
-# tests of an upgrade and of the signatures: a copy of the source whose
-# version in project() is one patch level higher, configured with the
+# tests of an upgrade and of the signatures: a copy of the source made the
+# next version by raise_version (harness/shell.sh), configured with the
 # windows preset and a code-signing certificate given as a release gives
 # one, then packed by CPack as the windows-package preset packs. The
 # certificate is issued for this run by a throwaway certificate authority
@@ -39,11 +39,7 @@ tree="$out/source"
 mkdir -p "$tree/build" &&
     tar -C "$source_dir" --exclude=./.git --exclude='./build*' -cf - . | tar -C "$tree" -xf - &&
     ln -s "$source_dir/build/sdl-windows" "$tree/build/sdl-windows" || die "cannot copy the source to $tree"
-version=$(sed -nE 's/^project\(Cellgarth2 VERSION ([0-9]+\.[0-9]+\.[0-9]+) .*/\1/p' "$tree/CMakeLists.txt")
-[ -n "$version" ] || die "CMakeLists.txt's project() names no version"
-IFS=. read -r major minor patch <<<"$version"
-next="$major.$minor.$((patch + 1))"
-sed -i -E "s/^(project\(Cellgarth2 VERSION )$version /\1$next /" "$tree/CMakeLists.txt" || die "cannot raise the version"
+next=$(raise_version "$tree") || die "cannot make the next version of $tree"
 
 log="$out/build.log"
 (
